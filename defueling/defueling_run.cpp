@@ -32,19 +32,6 @@ bool is_end_fitting(const DefuelingState& s, int e) {
          param(s, e, 28) > 0.0;
 }
 
-// Inner heat-transfer coefficient of tank k at pressure p (W/(m^2 K)): natural convection with the
-// properties of the tank element at the start of the step; the 0.1 K keeps it above zero when gas
-// and liner have the same temperature.
-double tank_inner_h(const DefuelingState& s, int k, double p) {
-  const std::size_t kk = static_cast<std::size_t>(k);
-  const DefuelTank& tk = s.tank[kk];
-  const DefuelElement& el = s.elem[static_cast<std::size_t>(s.tank_elem[kk])];
-  const double dT = std::fabs(s.tank_wall[kk][1] - tk.T) + 0.1;
-  const double nu =
-      tank_natural_convection_nu(s, p, tk.T, tk.D, tk.rho, dT, el.mu, el.cp, el.k_gas);
-  return nu * el.k_gas / tk.D;
-}
-
 void take_start_of_step_state(DefuelingState& s, int k) {
   const std::size_t kk = static_cast<std::size_t>(k);
   DefuelTank& tk = s.tank[kk];
@@ -53,16 +40,6 @@ void take_start_of_step_state(DefuelingState& s, int k) {
   tk.T = el.T0;
   tk.rho = el.rho0;
   tk.u = el.u0;
-}
-
-// Pipe inner coefficient (W/(m^2 K)) for the flow mdot (kg/s): Nu = 0.021 Re^0.8 Pr^0.6 with the
-// element's properties at the start of the step; zero flow gives zero.
-double pipe_inner_h(const DefuelElement& el, double mdot) {
-  const double v = mdot / (kPi / 4.0 * el.D_in * el.D_in * el.rho0);
-  const double re = v * el.rho0 * el.D_in / el.mu;
-  const double pr = el.mu * el.cp / el.k_gas;
-  const double nu = 0.021 * std::pow(re, 0.8) * std::pow(pr, 0.6);
-  return nu * el.k_gas / el.D_in;
 }
 
 [[noreturn]] void stop_run(const char* message) { throw DefuelingStop(message); }
@@ -166,21 +143,22 @@ void defueling_setup(DefuelingState& s) {
 }
 
 void ramp_rate_search(DefuelingState& s) {
-  double r_older = s.ramp_rate - 1.0;
-  double r_last = s.ramp_rate + 1.0;
+  // First two trials bracket the present rate; at step 1 they span the whole plausible range.
+  double r_lo = s.ramp_rate - 1.0;
+  double r_hi = s.ramp_rate + 1.0;
   if (s.step == 1) {
-    r_older = 0.0001;
-    r_last = 30.0;
+    r_lo = 0.0001;
+    r_hi = 30.0;
   }
+  double r_older = 0.0;  // r_(i-2)
   double e_older = 0.0;
+  double r_last = 0.0;   // r_(i-1)
   double e_last = 0.0;
   for (int i = 1;; ++i) {
-    double r = 0.0;
-    if (i == 1) {
-      r = r_older;
-    } else if (i == 2) {
-      r = r_last;
-    } else {
+    double r = r_lo;
+    if (i == 2) {
+      r = r_hi;
+    } else if (i >= 3) {
       r = (r_last * e_older - r_older * e_last) / (e_older - e_last);
     }
     if (!std::isfinite(r) || i > kMaxSearchIterations) {

@@ -13,6 +13,7 @@ namespace {
 // element's gas only a little.
 constexpr double kTankTrialOffset = 10.0;
 constexpr double kPipeTrialOffset = 2.5;
+constexpr double kPi = 3.14159265358979323846;
 
 void keep_before(DefuelingState& s, double rho, double u, double T, const WallProfile& wall) {
   s.before.rho = rho;
@@ -48,6 +49,24 @@ double tank_natural_convection_nu(const DefuelingState& s, double p, double T, d
   const double ra = gr * pr;
   return 0.8 * std::pow(ra, 0.25) *
          std::pow(pr / (1.0 + 2.005 * std::sqrt(pr) + 2.033 * pr), 0.25);
+}
+
+double tank_inner_h(const DefuelingState& s, int k, double p) {
+  const std::size_t kk = static_cast<std::size_t>(k);
+  const DefuelTank& tk = s.tank[kk];
+  const DefuelElement& el = s.elem[static_cast<std::size_t>(s.tank_elem[kk])];
+  const double dT = std::fabs(s.tank_wall[kk][1] - tk.T) + 0.1;
+  const double nu =
+      tank_natural_convection_nu(s, p, tk.T, tk.D, tk.rho, dT, el.mu, el.cp, el.k_gas);
+  return nu * el.k_gas / tk.D;
+}
+
+double pipe_inner_h(const DefuelElement& e, double mdot) {
+  const double v = std::fabs(mdot) / (kPi / 4.0 * e.D_in * e.D_in * e.rho0);  // m/s
+  const double re = v * e.rho0 * e.D_in / e.mu;
+  const double pr = e.mu * e.cp / e.k_gas;
+  const double nu = 0.021 * std::pow(re, 0.8) * std::pow(pr, 0.6);
+  return nu * e.k_gas / e.D_in;
 }
 
 WallLayers pipe_wall_layers(const DefuelElement& e) {

@@ -25,6 +25,16 @@ class DefuelingStop : public std::runtime_error {
 double tank_natural_convection_nu(const DefuelingState& s, double p, double T, double D, double rho,
                                   double dT, double mu, double cp, double k);
 
+// Inner heat-transfer coefficient of tank k at pressure p (W/(m^2 K)): natural convection with the
+// gas properties of the tank element at the start of the step and dT = |liner surface - gas| + 0.1 K;
+// the 0.1 K keeps the coefficient above zero when gas and liner have the same temperature.
+double tank_inner_h(const DefuelingState& s, int k, double p);
+
+// Inner heat-transfer coefficient of a pipe element (W/(m^2 K)) carrying the mass flow mdot (kg/s):
+// Nu = 0.021 Re^0.8 Pr^0.6 with the element's gas properties at the start of the step. The flow enters
+// by its magnitude (a tank that cools at constant pressure draws gas back, mdot < 0); zero flow gives 0.
+double pipe_inner_h(const DefuelElement& e, double mdot);
+
 // Advances tank k over dt at its prescribed pressure tank[k].p: new T, rho, u and wall profile such that
 // the enthalpy carried out by the discharged mass (h_flow, J/kg), the heat given to the wall through h_in
 // (W/(m^2 K)) and the change of internal energy balance. Keeps the start state in s.before.
