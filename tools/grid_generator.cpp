@@ -28,43 +28,6 @@ constexpr int kEnergyColumns = 24;
 
 bool usable(int status, double x) { return status == 0 && std::isfinite(x); }
 
-// Fills the cells of one row that `ok` marks as missing by linear extension in the column axis:
-// between the nearest valid neighbours where there are both, else from the two nearest valid
-// cells on one side. With fewer than two valid cells the row above (same column) is copied.
-int fill_row(GridValues& g, int r, const std::vector<bool>& ok, double (*axis)(int)) {
-  std::vector<int> valid;
-  for (int c = 1; c < g.columns; ++c)
-    if (ok[static_cast<std::size_t>(c)]) valid.push_back(c);
-  int filled = 0;
-  for (int c = 1; c < g.columns; ++c) {
-    if (ok[static_cast<std::size_t>(c)]) continue;
-    ++filled;
-    if (valid.size() < 2) {
-      g.at(r, c) = r > 0 ? g.at(r - 1, c) : 0.0;
-      continue;
-    }
-    int lo = -1;
-    int hi = -1;
-    for (int v : valid) {
-      if (v < c) lo = v;
-      if (v > c && hi < 0) hi = v;
-    }
-    int a = lo;
-    int b = hi;
-    if (lo < 0) {  // only valid cells to the right
-      a = valid[0];
-      b = valid[1];
-    } else if (hi < 0) {  // only valid cells to the left
-      a = valid[valid.size() - 2];
-      b = valid[valid.size() - 1];
-    }
-    const double xa = axis(a);
-    const double xb = axis(b);
-    g.at(r, c) = g.at(r, a) + (g.at(r, b) - g.at(r, a)) * (axis(c) - xa) / (xb - xa);
-  }
-  return filled;
-}
-
 GridValues make_grid(const char* name, int rows, int value_columns) {
   GridValues g;
   g.file_name = name;
@@ -108,8 +71,8 @@ void compute_pT_row(GridValues& dens, GridValues& energy, int r) {
       ok_e[static_cast<std::size_t>(c)] = false;
     }
   }
-  dens.extended_cells += fill_row(dens, r, ok_d, temperature_axis);
-  energy.extended_cells += fill_row(energy, r, ok_e, temperature_axis);
+  dens.extended_cells += extend_missing_cells(dens, r, ok_d, temperature_axis);
+  energy.extended_cells += extend_missing_cells(energy, r, ok_e, temperature_axis);
 }
 
 // Row r of Parray and Tarray: rho = 0.1 r kg/m3.
@@ -145,8 +108,8 @@ void compute_rho_row(GridValues& pres, GridValues& temp, int r) {
       ok_t[static_cast<std::size_t>(c)] = false;
     }
   }
-  pres.extended_cells += fill_row(pres, r, ok_p, temperature_axis);
-  temp.extended_cells += fill_row(temp, r, ok_t, energy_axis_kj);
+  pres.extended_cells += extend_missing_cells(pres, r, ok_p, temperature_axis);
+  temp.extended_cells += extend_missing_cells(temp, r, ok_t, energy_axis_kj);
 }
 
 void append_number(std::string& out, double x) {
@@ -156,6 +119,40 @@ void append_number(std::string& out, double x) {
 }
 
 }  // namespace
+
+int extend_missing_cells(GridValues& g, int r, const std::vector<bool>& ok, double (*axis)(int)) {
+  std::vector<int> valid;
+  for (int c = 1; c < g.columns; ++c)
+    if (ok[static_cast<std::size_t>(c)]) valid.push_back(c);
+  int filled = 0;
+  for (int c = 1; c < g.columns; ++c) {
+    if (ok[static_cast<std::size_t>(c)]) continue;
+    ++filled;
+    if (valid.size() < 2) {
+      g.at(r, c) = r > 0 ? g.at(r - 1, c) : 0.0;
+      continue;
+    }
+    int lo = -1;
+    int hi = -1;
+    for (int v : valid) {
+      if (v < c) lo = v;
+      if (v > c && hi < 0) hi = v;
+    }
+    int a = lo;
+    int b = hi;
+    if (lo < 0) {  // only valid cells to the right
+      a = valid[0];
+      b = valid[1];
+    } else if (hi < 0) {  // only valid cells to the left
+      a = valid[valid.size() - 2];
+      b = valid[valid.size() - 1];
+    }
+    const double xa = axis(a);
+    const double xb = axis(b);
+    g.at(r, c) = g.at(r, a) + (g.at(r, b) - g.at(r, a)) * (axis(c) - xa) / (xb - xa);
+  }
+  return filled;
+}
 
 double temperature_axis(int c) { return c <= 21 ? 200.0 + 10.0 * (c - 1) : 500.0; }
 double energy_axis_kj(int c) { return c <= 23 ? 1800.0 + 100.0 * (c - 1) : 5000.0; }

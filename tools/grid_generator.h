@@ -26,6 +26,12 @@ struct GridValues {
 double temperature_axis(int c);
 double energy_axis_kj(int c);
 
+// Fills the cells of row r that ok[c] marks as missing (columns 1..columns-1) by linear extension
+// in the column axis value: between the nearest valid cells where there are valid cells on both
+// sides, else from the two nearest valid cells on the one side. With fewer than two valid cells
+// in the row, a missing cell copies the row above (0 in row 0). Returns the number filled.
+int extend_missing_cells(GridValues& g, int r, const std::vector<bool>& ok, double (*axis)(int));
+
 // The four grids, in the order density, internal energy, pressure, temperature:
 // "Darray.csv" rho (kg/m3) of p = 0.1 r MPa, T; "Earray.csv" e (J/kg) of p, T;
 // "Parray.csv" p (Pa) of rho = 0.1 r kg/m3, T; "Tarray.csv" T (K) of rho, e.

@@ -126,6 +126,32 @@ TEST_F(GeneratedGrids, RoundTripOverFuelingStates) {
   EXPECT_LT(worst_p, 1e-3);
 }
 
+TEST(GridFill, MissingCellsExtendLinearlyAlongTheRow) {
+  // Row values 2*T + 1 on the temperature axis (500 K column included); missing cells at the left
+  // end, in the middle and at the right end come back exactly, since the rule is linear in T.
+  grids::GridValues g;
+  g.rows = 2;
+  g.columns = 23;
+  g.value.assign(46, -99.0);
+  std::vector<bool> ok(23, true);
+  for (int c = 1; c < 23; ++c) g.at(1, c) = 2.0 * grids::temperature_axis(c) + 1.0;
+  for (int c : {1, 2, 10, 21, 22}) {
+    ok[static_cast<std::size_t>(c)] = false;
+    g.at(1, c) = -99.0;
+  }
+  EXPECT_EQ(grids::extend_missing_cells(g, 1, ok, grids::temperature_axis), 5);
+  for (int c = 1; c < 23; ++c) {
+    EXPECT_NEAR(g.at(1, c), 2.0 * grids::temperature_axis(c) + 1.0, 1e-9) << c;
+  }
+  // Fewer than two valid cells: the row above is copied.
+  std::vector<bool> one(23, false);
+  one[5] = true;
+  for (int c = 1; c < 23; ++c) g.at(0, c) = c;
+  EXPECT_EQ(grids::extend_missing_cells(g, 1, one, grids::temperature_axis), 21);
+  EXPECT_EQ(g.at(1, 4), 4.0);
+  EXPECT_EQ(g.at(1, 5), 2.0 * 240.0 + 1.0);
+}
+
 // Telling values of the built-in tables (p in MPa; T = 200, 250, 300, 350, 400, 500 K).
 struct Telling {
   const char* name;
