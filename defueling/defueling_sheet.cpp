@@ -88,6 +88,15 @@ void apply_defueling_sheet(DefuelingState& s, const std::string& source) {
                      " tank elements (id 70) among elements 1.." + std::to_string(n) +
                      "; each tank component needs one tank element");
   }
+  // Every line component that the run steps needs its run of elements.
+  for (int c = 2; c <= sh.ncomp; ++c) {
+    const std::size_t cc = static_cast<std::size_t>(c);
+    if (sh.comp_is_tank[cc] == 0 && sh.comp_first_elem[cc] < 1) {
+      throw InputError(source + ": component " + std::to_string(c) +
+                       " has no first element: component " + std::to_string(c - 1) +
+                       " has no end fitting line (id 23, 24, 27 or 28)");
+    }
+  }
   if (in.n_initial_tank_temps < s.n_tanks) {
     throw InputError(source + ": " + std::to_string(s.n_tanks) + " tanks but " +
                      std::to_string(in.n_initial_tank_temps) +

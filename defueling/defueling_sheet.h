@@ -12,7 +12,8 @@ namespace tavrin {
 // s.tank_elem and s.tank_numbers from s.sheet, which has been read and applied with kDefuelingSheet.
 // Rows 1 to 19 have no effect. Throws InputError, naming `source` and the line where there is one,
 // for more than 199 elements or tanks, a sheet without tanks, tank components and tank elements that
-// do not match, a tank without an initial temperature, or a flow target not above 0 g/s.
+// do not match, a line component without elements, a tank without an initial temperature, or a flow
+// target not above 0 g/s.
 void apply_defueling_sheet(DefuelingState& s, const std::string& source);
 
 }  // namespace tavrin

@@ -119,6 +119,16 @@ TEST(DefuelingSheet, InputErrorsNameTheFileAndWhatIsWrong) {
             "sheet.csv: 2 tank components (id 2) but 1 tank elements (id 70) among elements "
             "1..4; each tank component needs one tank element");
 
+  // Component 1 without an end fitting leaves the line component 2 without elements.
+  test::SheetBuilder no_fitting;
+  no_fitting.scalar(20, 25.0).scalar(21, 0.0).scalar(22, 2.0);
+  no_fitting.pipe(1, 1, 0.005, 0.00635, 0.5);
+  no_fitting.pipe(2, 2, 0.005, 0.00635, 0.5).fitting(2, 3);
+  no_fitting.tank(3, 4, 70.0, 25.0, 1, 0.029, 6.0);
+  EXPECT_EQ(input_error_of(no_fitting),
+            "sheet.csv: component 2 has no first element: component 1 has no end fitting line "
+            "(id 23, 24, 27 or 28)");
+
   // More elements than a defueling run holds.
   test::SheetBuilder big;
   big.scalar(20, 25.0).scalar(21, 0.0).scalar(22, 2.0);
