@@ -324,8 +324,11 @@ double relative_error(double calc, double target) {
 // Temperature at which prop(p, T) equals target on [Tlow, Thigh]: five bisection steps, then Newton
 // with a forward difference of 1.0e-4 K (at most 100 steps), and if that fails bisection on the
 // interval left by the first five steps (at most 100 steps). Returns false without convergence.
+// A value whose own density solve failed (status -1) is not defined and never counts as converged:
+// below the triple point such a value can match the target by chance.
 bool solve_temperature(PtProperty prop, double p, double target, double Tlow, double Thigh, double& T) {
   int st = 0;
+  int st2 = 0;
   double calc = 0.0;
   for (int i = 0; i < 5; ++i) {
     T = (Tlow + Thigh) / 2.0;
@@ -337,15 +340,15 @@ bool solve_temperature(PtProperty prop, double p, double target, double Tlow, do
     }
   }
   for (int it = 1; it <= kMaxIter; ++it) {
-    if (relative_error(calc, target) < 1.0e-8) return true;
-    const double calc2 = prop(st, p, T + 1.0e-4);
+    if (st == 0 && relative_error(calc, target) < 1.0e-8) return true;
+    const double calc2 = prop(st2, p, T + 1.0e-4);
     T -= (calc - target) / ((calc2 - calc) / 1.0e-4);
     calc = prop(st, p, T);
   }
   for (int it = 1; it <= kMaxIter; ++it) {
     T = (Tlow + Thigh) / 2.0;
     calc = prop(st, p, T);
-    if (relative_error(calc, target) < 1.0e-8) return true;
+    if (st == 0 && relative_error(calc, target) < 1.0e-8) return true;
     if (calc > target) {
       Thigh = T;
     } else {
@@ -436,7 +439,8 @@ double F__T_PV(int& status, double p, double v) {
   for (int it = 1; it <= kMaxIter; ++it) {
     T = (Tlow + Thigh) / 2.0;
     const double vcalc = F__V_PT(st, p, T);
-    if (std::fabs((vcalc - v) / v) < 1.0e-7) {
+    // An undefined volume (failed density solve) never counts as converged.
+    if (st == 0 && std::fabs((vcalc - v) / v) < 1.0e-7) {
       status = 0;
       return T;
     }
