@@ -18,7 +18,9 @@ constexpr int RANGE_SATURATION = 2;  // [0, pc] and [13.957 K, Tc]
 constexpr int RANGE_FULL = 1;        // [0, 2.0e9 Pa] and [13.957 K, 1000 K]
 
 // True when x is not inside [lo, hi]; the bounds belong to the range and a NaN never does.
-bool outside(double x, double lo, double hi) { return !(lo <= x && x <= hi); }
+bool outside(double x, double lo, double hi) {
+  return !(lo <= x && x <= hi);
+}
 
 // The library range test, made to reject NaN as well.
 bool fails_range(int quantity, int range, double x) {
@@ -115,9 +117,13 @@ char VALID_ARG_NAME(int code) {
   }
 }
 
-int I__VALID_P(double p) { return fails_range(QUANTITY_PRESSURE, RANGE_SATURATION, p) ? 1 : 0; }
+int I__VALID_P(double p) {
+  return fails_range(QUANTITY_PRESSURE, RANGE_SATURATION, p) ? 1 : 0;
+}
 
-int I__VALID_T(double T) { return fails_range(QUANTITY_TEMPERATURE, RANGE_SATURATION, T) ? 1 : 0; }
+int I__VALID_T(double T) {
+  return fails_range(QUANTITY_TEMPERATURE, RANGE_SATURATION, T) ? 1 : 0;
+}
 
 int I__VALID_PT(double p, double T) {
   if (fails_range(QUANTITY_PRESSURE, RANGE_FULL, p)) return VALID_PRESSURE;
@@ -165,8 +171,12 @@ int I__VALID_WET_T(double T, double y, int kind) {
   return outside(y, lower, upper) ? kind : 0;
 }
 
-int I__VALID_TMELT(double T) { return outside(T, F__TTRIP(), F__TMAX()) ? 1 : 0; }
+int I__VALID_TMELT(double T) {
+  return outside(T, F__TTRIP(), F__TMAX()) ? 1 : 0;
+}
 
-int I__VALID_PMELT(double p) { return outside(p, F__PTRIP(), F__PMAX()) ? 1 : 0; }
+int I__VALID_PMELT(double p) {
+  return outside(p, F__PTRIP(), F__PMAX()) ? 1 : 0;
+}
 
 }  // namespace hyprop

@@ -20,9 +20,15 @@ double to_caller(Out out, double internal) {
   return internal;
 }
 
-double in_p(double P) { return F__IN_P(UNIT_PT, P); }
-double in_t(double T) { return F__IN_T(UNIT_PT, T); }
-double in_a(double A) { return F__IN_A(UNIT_A, A); }
+double in_p(double P) {
+  return F__IN_P(UNIT_PT, P);
+}
+double in_t(double T) {
+  return F__IN_T(UNIT_PT, T);
+}
+double in_a(double A) {
+  return F__IN_A(UNIT_A, A);
+}
 
 double out_of_range(std::string_view name, int code, double as_passed) {
   S__INVALID_ARGUMENTS(MESSAGE_SWITCH, name, VALID_ARG_NAME(code), as_passed);

@@ -18,8 +18,7 @@ double DAKPT(double P, double T) {
 }
 
 double DALMPT(double P, double T) {
-  return with_pt("DALMPT", P, T, Out::SI,
-                 [](int& st, double p, double t) { return F__LAMBDA_PT(st, p, t); });
+  return with_pt("DALMPT", P, T, Out::SI, [](int& st, double p, double t) { return F__LAMBDA_PT(st, p, t); });
 }
 
 double DAMUPT(double P, double T) {

@@ -37,29 +37,54 @@ template <class Compute>
 double virial(std::string_view name, double T, Compute&& compute) {
   const double t = frame::in_t(T);
   if (const int code = I__VALID_PT(VIRIAL_TEST_PRESSURE, t); code != 0)
-    return frame::out_of_range(name, code, code == 1 ? frame::to_caller(Out::PRESSURE, VIRIAL_TEST_PRESSURE) : T);
+    return frame::out_of_range(name, code,
+                               code == 1 ? frame::to_caller(Out::PRESSURE, VIRIAL_TEST_PRESSURE) : T);
   return frame::finish(name, Out::SI, [&](int& st) { return compute(st, t); });
 }
 
 }  // namespace
 
 // Isentropic exponent.
-double DAKPD(double P) { return with_p("DAKPD", P, Out::SI, liquid<S__KPS_P>); }
-double DAKPDD(double P) { return with_p("DAKPDD", P, Out::SI, vapour<S__KPS_P>); }
-double DAKTD(double T) { return with_t("DAKTD", T, Out::SI, liquid<S__KPS_T>); }
-double DAKTDD(double T) { return with_t("DAKTDD", T, Out::SI, vapour<S__KPS_T>); }
+double DAKPD(double P) {
+  return with_p("DAKPD", P, Out::SI, liquid<S__KPS_P>);
+}
+double DAKPDD(double P) {
+  return with_p("DAKPDD", P, Out::SI, vapour<S__KPS_P>);
+}
+double DAKTD(double T) {
+  return with_t("DAKTD", T, Out::SI, liquid<S__KPS_T>);
+}
+double DAKTDD(double T) {
+  return with_t("DAKTDD", T, Out::SI, vapour<S__KPS_T>);
+}
 
 // Isobaric heat capacity.
-double DCPPD(double P) { return with_p("DCPPD", P, Out::AMOUNT, liquid<S__CPS_P>); }
-double DCPPDD(double P) { return with_p("DCPPDD", P, Out::AMOUNT, vapour<S__CPS_P>); }
-double DCPTD(double T) { return with_t("DCPTD", T, Out::AMOUNT, liquid<S__CPS_T>); }
-double DCPTDD(double T) { return with_t("DCPTDD", T, Out::AMOUNT, vapour<S__CPS_T>); }
+double DCPPD(double P) {
+  return with_p("DCPPD", P, Out::AMOUNT, liquid<S__CPS_P>);
+}
+double DCPPDD(double P) {
+  return with_p("DCPPDD", P, Out::AMOUNT, vapour<S__CPS_P>);
+}
+double DCPTD(double T) {
+  return with_t("DCPTD", T, Out::AMOUNT, liquid<S__CPS_T>);
+}
+double DCPTDD(double T) {
+  return with_t("DCPTDD", T, Out::AMOUNT, vapour<S__CPS_T>);
+}
 
 // Isochoric heat capacity.
-double DCVPD(double P) { return with_p("DCVPD", P, Out::AMOUNT, liquid<S__CVS_P>); }
-double DCVPDD(double P) { return with_p("DCVPDD", P, Out::AMOUNT, vapour<S__CVS_P>); }
-double DCVTD(double T) { return with_t("DCVTD", T, Out::AMOUNT, liquid<S__CVS_T>); }
-double DCVTDD(double T) { return with_t("DCVTDD", T, Out::AMOUNT, vapour<S__CVS_T>); }
+double DCVPD(double P) {
+  return with_p("DCVPD", P, Out::AMOUNT, liquid<S__CVS_P>);
+}
+double DCVPDD(double P) {
+  return with_p("DCVPDD", P, Out::AMOUNT, vapour<S__CVS_P>);
+}
+double DCVTD(double T) {
+  return with_t("DCVTD", T, Out::AMOUNT, liquid<S__CVS_T>);
+}
+double DCVTDD(double T) {
+  return with_t("DCVTDD", T, Out::AMOUNT, vapour<S__CVS_T>);
+}
 
 // Heat capacity ratio.
 double DGAMPD(double P) {
@@ -80,34 +105,74 @@ double DGAMTDD(double T) {
 }
 
 // Enthalpy.
-double DHPD(double P) { return with_p("DHPD", P, Out::AMOUNT, liquid<S__HS_P>); }
-double DHPDD(double P) { return with_p("DHPDD", P, Out::AMOUNT, vapour<S__HS_P>); }
-double DHTD(double T) { return with_t("DHTD", T, Out::AMOUNT, liquid<S__HS_T>); }
-double DHTDD(double T) { return with_t("DHTDD", T, Out::AMOUNT, vapour<S__HS_T>); }
+double DHPD(double P) {
+  return with_p("DHPD", P, Out::AMOUNT, liquid<S__HS_P>);
+}
+double DHPDD(double P) {
+  return with_p("DHPDD", P, Out::AMOUNT, vapour<S__HS_P>);
+}
+double DHTD(double T) {
+  return with_t("DHTD", T, Out::AMOUNT, liquid<S__HS_T>);
+}
+double DHTDD(double T) {
+  return with_t("DHTDD", T, Out::AMOUNT, vapour<S__HS_T>);
+}
 
 // Entropy.
-double DSPD(double P) { return with_p("DSPD", P, Out::AMOUNT, liquid<S__SS_P>); }
-double DSPDD(double P) { return with_p("DSPDD", P, Out::AMOUNT, vapour<S__SS_P>); }
-double DSTD(double T) { return with_t("DSTD", T, Out::AMOUNT, liquid<S__SS_T>); }
-double DSTDD(double T) { return with_t("DSTDD", T, Out::AMOUNT, vapour<S__SS_T>); }
+double DSPD(double P) {
+  return with_p("DSPD", P, Out::AMOUNT, liquid<S__SS_P>);
+}
+double DSPDD(double P) {
+  return with_p("DSPDD", P, Out::AMOUNT, vapour<S__SS_P>);
+}
+double DSTD(double T) {
+  return with_t("DSTD", T, Out::AMOUNT, liquid<S__SS_T>);
+}
+double DSTDD(double T) {
+  return with_t("DSTDD", T, Out::AMOUNT, vapour<S__SS_T>);
+}
 
 // Internal energy.
-double DUPD(double P) { return with_p("DUPD", P, Out::AMOUNT, liquid<frame::saturated_u_p>); }
-double DUPDD(double P) { return with_p("DUPDD", P, Out::AMOUNT, vapour<frame::saturated_u_p>); }
-double DUTD(double T) { return with_t("DUTD", T, Out::AMOUNT, liquid<frame::saturated_u_t>); }
-double DUTDD(double T) { return with_t("DUTDD", T, Out::AMOUNT, vapour<frame::saturated_u_t>); }
+double DUPD(double P) {
+  return with_p("DUPD", P, Out::AMOUNT, liquid<frame::saturated_u_p>);
+}
+double DUPDD(double P) {
+  return with_p("DUPDD", P, Out::AMOUNT, vapour<frame::saturated_u_p>);
+}
+double DUTD(double T) {
+  return with_t("DUTD", T, Out::AMOUNT, liquid<frame::saturated_u_t>);
+}
+double DUTDD(double T) {
+  return with_t("DUTDD", T, Out::AMOUNT, vapour<frame::saturated_u_t>);
+}
 
 // Specific volume: the volume outputs of the saturation solvers.
-double DVPD(double P) { return with_p("DVPD", P, Out::AMOUNT, liquid<F__TS_P>); }
-double DVPDD(double P) { return with_p("DVPDD", P, Out::AMOUNT, vapour<F__TS_P>); }
-double DVTD(double T) { return with_t("DVTD", T, Out::AMOUNT, liquid<F__PS_T>); }
-double DVTDD(double T) { return with_t("DVTDD", T, Out::AMOUNT, vapour<F__PS_T>); }
+double DVPD(double P) {
+  return with_p("DVPD", P, Out::AMOUNT, liquid<F__TS_P>);
+}
+double DVPDD(double P) {
+  return with_p("DVPDD", P, Out::AMOUNT, vapour<F__TS_P>);
+}
+double DVTD(double T) {
+  return with_t("DVTD", T, Out::AMOUNT, liquid<F__PS_T>);
+}
+double DVTDD(double T) {
+  return with_t("DVTDD", T, Out::AMOUNT, vapour<F__PS_T>);
+}
 
 // Speed of sound.
-double DWPD(double P) { return with_p("DWPD", P, Out::SI, liquid<S__WS_P>); }
-double DWPDD(double P) { return with_p("DWPDD", P, Out::SI, vapour<S__WS_P>); }
-double DWTD(double T) { return with_t("DWTD", T, Out::SI, liquid<S__WS_T>); }
-double DWTDD(double T) { return with_t("DWTDD", T, Out::SI, vapour<S__WS_T>); }
+double DWPD(double P) {
+  return with_p("DWPD", P, Out::SI, liquid<S__WS_P>);
+}
+double DWPDD(double P) {
+  return with_p("DWPDD", P, Out::SI, vapour<S__WS_P>);
+}
+double DWTD(double T) {
+  return with_t("DWTD", T, Out::SI, liquid<S__WS_T>);
+}
+double DWTDD(double T) {
+  return with_t("DWTDD", T, Out::SI, vapour<S__WS_T>);
+}
 
 // Enthalpy of vaporization hV - hL.
 double DALHP(double P) {

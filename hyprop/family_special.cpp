@@ -16,7 +16,9 @@ using frame::Out;
 namespace {
 
 // First character as passed, for the invalid-character message.
-char as_passed(std::string_view code) { return code.empty() ? ' ' : code.front(); }
+char as_passed(std::string_view code) {
+  return code.empty() ? ' ' : code.front();
+}
 
 // Text blank-padded (or cut) to the 20 characters of an identification string.
 std::string pad20(std::string_view text) {
@@ -39,7 +41,9 @@ std::int32_t USERFUNC(std::int32_t n) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) * 3U);
 }
 
-std::int32_t FUNC(std::int32_t n) { return n; }
+std::int32_t FUNC(std::int32_t n) {
+  return n;
+}
 
 double DCRP(std::string_view code) {
   const double R = f__gascon();
@@ -102,39 +106,107 @@ std::string IDENTF(std::string_view code) {
 }
 
 // Placeholders: properties the library does not provide for hydrogen.
-double DAIPPT(double, double) { return frame::unavailable("DAIPPT"); }
-double DALAPP(double) { return frame::unavailable("DALAPP"); }
-double DALAPT(double) { return frame::unavailable("DALAPT"); }
-double DALMPD(double) { return frame::unavailable("DALMPD"); }
-double DALMPDD(double) { return frame::unavailable("DALMPDD"); }
-double DALMTD(double) { return frame::unavailable("DALMTD"); }
-double DALMTDD(double) { return frame::unavailable("DALMTDD"); }
-double DAMUPD(double) { return frame::unavailable("DAMUPD"); }
-double DAMUPDD(double) { return frame::unavailable("DAMUPDD"); }
-double DAMUTD(double) { return frame::unavailable("DAMUTD"); }
-double DAMUTDD(double) { return frame::unavailable("DAMUTDD"); }
-double DEPSPD(double) { return frame::unavailable("DEPSPD"); }
-double DEPSPDD(double) { return frame::unavailable("DEPSPDD"); }
-double DEPSPT(double, double) { return frame::unavailable("DEPSPT"); }
-double DEPSTD(double) { return frame::unavailable("DEPSTD"); }
-double DEPSTDD(double) { return frame::unavailable("DEPSTDD"); }
-double DPLDT(double) { return frame::unavailable("DPLDT"); }
-double DPRPD(double) { return frame::unavailable("DPRPD"); }
-double DPRPDD(double) { return frame::unavailable("DPRPDD"); }
-double DPRPT(double, double) { return frame::unavailable("DPRPT"); }
-double DPRTD(double) { return frame::unavailable("DPRTD"); }
-double DPRTDD(double) { return frame::unavailable("DPRTDD"); }
-double DPSBT(double) { return frame::unavailable("DPSBT"); }
-double DPSTD(double) { return frame::unavailable("DPSTD"); }
-double DPSTDD(double) { return frame::unavailable("DPSTDD"); }
-double DSIGP(double) { return frame::unavailable("DSIGP"); }
-double DSIGT(double) { return frame::unavailable("DSIGT"); }
-double DTLDP(double) { return frame::unavailable("DTLDP"); }
-double DTPH2(double, double) { return frame::unavailable("DTPH2"); }
-double DTPS2(double, double) { return frame::unavailable("DTPS2"); }
-double DTPSEUP(double) { return frame::unavailable("DTPSEUP"); }
-double DTSBP(double) { return frame::unavailable("DTSBP"); }
-double DTSPD(double) { return frame::unavailable("DTSPD"); }
-double DTSPDD(double) { return frame::unavailable("DTSPDD"); }
+double DAIPPT(double, double) {
+  return frame::unavailable("DAIPPT");
+}
+double DALAPP(double) {
+  return frame::unavailable("DALAPP");
+}
+double DALAPT(double) {
+  return frame::unavailable("DALAPT");
+}
+double DALMPD(double) {
+  return frame::unavailable("DALMPD");
+}
+double DALMPDD(double) {
+  return frame::unavailable("DALMPDD");
+}
+double DALMTD(double) {
+  return frame::unavailable("DALMTD");
+}
+double DALMTDD(double) {
+  return frame::unavailable("DALMTDD");
+}
+double DAMUPD(double) {
+  return frame::unavailable("DAMUPD");
+}
+double DAMUPDD(double) {
+  return frame::unavailable("DAMUPDD");
+}
+double DAMUTD(double) {
+  return frame::unavailable("DAMUTD");
+}
+double DAMUTDD(double) {
+  return frame::unavailable("DAMUTDD");
+}
+double DEPSPD(double) {
+  return frame::unavailable("DEPSPD");
+}
+double DEPSPDD(double) {
+  return frame::unavailable("DEPSPDD");
+}
+double DEPSPT(double, double) {
+  return frame::unavailable("DEPSPT");
+}
+double DEPSTD(double) {
+  return frame::unavailable("DEPSTD");
+}
+double DEPSTDD(double) {
+  return frame::unavailable("DEPSTDD");
+}
+double DPLDT(double) {
+  return frame::unavailable("DPLDT");
+}
+double DPRPD(double) {
+  return frame::unavailable("DPRPD");
+}
+double DPRPDD(double) {
+  return frame::unavailable("DPRPDD");
+}
+double DPRPT(double, double) {
+  return frame::unavailable("DPRPT");
+}
+double DPRTD(double) {
+  return frame::unavailable("DPRTD");
+}
+double DPRTDD(double) {
+  return frame::unavailable("DPRTDD");
+}
+double DPSBT(double) {
+  return frame::unavailable("DPSBT");
+}
+double DPSTD(double) {
+  return frame::unavailable("DPSTD");
+}
+double DPSTDD(double) {
+  return frame::unavailable("DPSTDD");
+}
+double DSIGP(double) {
+  return frame::unavailable("DSIGP");
+}
+double DSIGT(double) {
+  return frame::unavailable("DSIGT");
+}
+double DTLDP(double) {
+  return frame::unavailable("DTLDP");
+}
+double DTPH2(double, double) {
+  return frame::unavailable("DTPH2");
+}
+double DTPS2(double, double) {
+  return frame::unavailable("DTPS2");
+}
+double DTPSEUP(double) {
+  return frame::unavailable("DTPSEUP");
+}
+double DTSBP(double) {
+  return frame::unavailable("DTSBP");
+}
+double DTSPD(double) {
+  return frame::unavailable("DTSPD");
+}
+double DTSPDD(double) {
+  return frame::unavailable("DTSPDD");
+}
 
 }  // namespace hyprop

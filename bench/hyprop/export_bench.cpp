@@ -15,10 +15,17 @@ struct State {
 };
 
 constexpr std::array<State, 6> states = {{
-    {1.0e5, 300.0}, {3.5e7, 233.15}, {7.0e7, 350.0}, {1.0e6, 40.0}, {1.0e6, 20.0}, {2.0e6, 80.0},
+    {1.0e5, 300.0},
+    {3.5e7, 233.15},
+    {7.0e7, 350.0},
+    {1.0e6, 40.0},
+    {1.0e6, 20.0},
+    {2.0e6, 80.0},
 }};
 
-void use_pascal_and_kelvin() { KPAMES(0, 0); }
+void use_pascal_and_kelvin() {
+  KPAMES(0, 0);
+}
 
 void BM_DHPT(benchmark::State& state) {
   use_pascal_and_kelvin();

@@ -18,7 +18,9 @@ constexpr double PC = 1.2964e6;  // Pa
 constexpr double TC = 33.145;    // K
 
 // x moved by a relative step toward larger (+1) or smaller (-1) values.
-double nudged(double x, int direction) { return x + direction * 1e-9 * std::max(std::abs(x), 1e-300); }
+double nudged(double x, int direction) {
+  return x + direction * 1e-9 * std::max(std::abs(x), 1e-300);
+}
 
 TEST(ValidityTests, ArgumentNames) {
   const char expected[] = {'?', 'P', 'T', 'V', 'H', 'U', 'S', 'X', '?'};

@@ -23,13 +23,13 @@ typedef double(HYPROP_CALL* one_routine)(double);
 
 int main(void) {
   /* Every export of the table, with the signature the header gives it. */
-  const pair_routine pairs[] = {DALMPT, DAMUPT, DBPPT, DCPPT, DCVPT, DHPT, DSPT, DUPT, DVPT, DWPT,
-                                DTPH,   DTPS,   DTPV,  DTUV,  DPUV,  DPTV, f__h, f__s, f__cv,
-                                f__phi_r_d, f__phi_r_td};
+  const pair_routine pairs[] = {DALMPT, DAMUPT, DBPPT, DCPPT, DCVPT, DHPT,       DSPT,
+                                DUPT,   DVPT,   DWPT,  DTPH,  DTPS,  DTPV,       DTUV,
+                                DPUV,   DPTV,   f__h,  f__s,  f__cv, f__phi_r_d, f__phi_r_td};
   const one_routine ones[] = {f__tau, f__delta};
-  double (HYPROP_CALL* const gascon)(void) = f__gascon;
-  void (HYPROP_CALL* const settings)(int32_t, int32_t) = KPAMES;
-  int32_t (HYPROP_CALL* const tests[])(int32_t) = {USERFUNC, FUNC};
+  double(HYPROP_CALL* const gascon)(void) = f__gascon;
+  void(HYPROP_CALL* const settings)(int32_t, int32_t) = KPAMES;
+  int32_t(HYPROP_CALL* const tests[])(int32_t) = {USERFUNC, FUNC};
   size_t i;
   double h_celsius;
   double h_kelvin;

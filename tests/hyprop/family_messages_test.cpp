@@ -80,7 +80,8 @@ TEST_F(FamilyMessages, SilentWithAnyOtherSwitch) {
 TEST_F(FamilyMessages, IdentificationWithAnUnknownCode) {
   MESSAGE_SWITCH = 1;
   std::string id;
-  EXPECT_EQ(captured_stdout([&] { id = IDENTF("x"); }), " **** INVALID CHARATER ARGUMENT \"x\" AT IDENTF FOR H2 ****\n");
+  EXPECT_EQ(captured_stdout([&] { id = IDENTF("x"); }),
+            " **** INVALID CHARATER ARGUMENT \"x\" AT IDENTF FOR H2 ****\n");
   EXPECT_EQ(id, "????????????????????");
   EXPECT_EQ(captured_stdout([&] { id = IDENTF("s"); }), "");
 }

@@ -25,10 +25,19 @@ constexpr double RTOL = 1e-5;
 
 const std::pair<double, double> states[] = {
     // liquid
-    {1.0e5, 15.0}, {1.0e6, 20.0}, {1.0e7, 25.0},
+    {1.0e5, 15.0},
+    {1.0e6, 20.0},
+    {1.0e7, 25.0},
     // vapour and gas
-    {1.0e4, 20.0}, {1.0e5, 25.0}, {1.0e6, 40.0}, {1.0e7, 100.0}, {7.0e7, 40.0}, {7.0e7, 300.0},
-    {1.0e5, 600.0}, {2.0e8, 900.0}, {3.5e7, 233.15},
+    {1.0e4, 20.0},
+    {1.0e5, 25.0},
+    {1.0e6, 40.0},
+    {1.0e7, 100.0},
+    {7.0e7, 40.0},
+    {7.0e7, 300.0},
+    {1.0e5, 600.0},
+    {2.0e8, 900.0},
+    {3.5e7, 233.15},
 };
 
 TEST_F(FamilyRoundTrips, TemperatureFromPressureAndEnthalpyEntropyVolume) {

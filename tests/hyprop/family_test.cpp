@@ -265,29 +265,30 @@ TEST_F(Family, EveryPlaceholderIsUnavailableUnderItsOwnName) {
   };
   const Placeholder table[] = {
       {"DAIPPT", [] { return DAIPPT(1.0e6, 25.0); }}, {"DALAPP", [] { return DALAPP(1.0e5); }},
-      {"DALAPT", [] { return DALAPT(-250.0); }},       {"DALMPD", [] { return DALMPD(1.0e5); }},
-      {"DALMPDD", [] { return DALMPDD(1.0e5); }},      {"DALMTD", [] { return DALMTD(-250.0); }},
-      {"DALMTDD", [] { return DALMTDD(-250.0); }},     {"DAMUPD", [] { return DAMUPD(1.0e5); }},
-      {"DAMUPDD", [] { return DAMUPDD(1.0e5); }},      {"DAMUTD", [] { return DAMUTD(-250.0); }},
-      {"DAMUTDD", [] { return DAMUTDD(-250.0); }},     {"DEPSPD", [] { return DEPSPD(1.0e5); }},
-      {"DEPSPDD", [] { return DEPSPDD(1.0e5); }},      {"DEPSPT", [] { return DEPSPT(1.0e6, 25.0); }},
-      {"DEPSTD", [] { return DEPSTD(-250.0); }},       {"DEPSTDD", [] { return DEPSTDD(-250.0); }},
-      {"DPLDT", [] { return DPLDT(-250.0); }},         {"DPRPD", [] { return DPRPD(1.0e5); }},
-      {"DPRPDD", [] { return DPRPDD(1.0e5); }},        {"DPRPT", [] { return DPRPT(1.0e6, 25.0); }},
-      {"DPRTD", [] { return DPRTD(-250.0); }},         {"DPRTDD", [] { return DPRTDD(-250.0); }},
-      {"DPSBT", [] { return DPSBT(-260.0); }},         {"DPSTD", [] { return DPSTD(-250.0); }},
-      {"DPSTDD", [] { return DPSTDD(-250.0); }},       {"DSIGP", [] { return DSIGP(1.0e5); }},
-      {"DSIGT", [] { return DSIGT(-250.0); }},         {"DTLDP", [] { return DTLDP(1.0e5); }},
-      {"DTPH2", [] { return DTPH2(1.0e6, 4.0e6); }},   {"DTPS2", [] { return DTPS2(1.0e6, 5.0e4); }},
-      {"DTPSEUP", [] { return DTPSEUP(2.0e6); }},      {"DTSBP", [] { return DTSBP(1.0e3); }},
-      {"DTSPD", [] { return DTSPD(1.0e5); }},          {"DTSPDD", [] { return DTSPDD(1.0e5); }},
+      {"DALAPT", [] { return DALAPT(-250.0); }},      {"DALMPD", [] { return DALMPD(1.0e5); }},
+      {"DALMPDD", [] { return DALMPDD(1.0e5); }},     {"DALMTD", [] { return DALMTD(-250.0); }},
+      {"DALMTDD", [] { return DALMTDD(-250.0); }},    {"DAMUPD", [] { return DAMUPD(1.0e5); }},
+      {"DAMUPDD", [] { return DAMUPDD(1.0e5); }},     {"DAMUTD", [] { return DAMUTD(-250.0); }},
+      {"DAMUTDD", [] { return DAMUTDD(-250.0); }},    {"DEPSPD", [] { return DEPSPD(1.0e5); }},
+      {"DEPSPDD", [] { return DEPSPDD(1.0e5); }},     {"DEPSPT", [] { return DEPSPT(1.0e6, 25.0); }},
+      {"DEPSTD", [] { return DEPSTD(-250.0); }},      {"DEPSTDD", [] { return DEPSTDD(-250.0); }},
+      {"DPLDT", [] { return DPLDT(-250.0); }},        {"DPRPD", [] { return DPRPD(1.0e5); }},
+      {"DPRPDD", [] { return DPRPDD(1.0e5); }},       {"DPRPT", [] { return DPRPT(1.0e6, 25.0); }},
+      {"DPRTD", [] { return DPRTD(-250.0); }},        {"DPRTDD", [] { return DPRTDD(-250.0); }},
+      {"DPSBT", [] { return DPSBT(-260.0); }},        {"DPSTD", [] { return DPSTD(-250.0); }},
+      {"DPSTDD", [] { return DPSTDD(-250.0); }},      {"DSIGP", [] { return DSIGP(1.0e5); }},
+      {"DSIGT", [] { return DSIGT(-250.0); }},        {"DTLDP", [] { return DTLDP(1.0e5); }},
+      {"DTPH2", [] { return DTPH2(1.0e6, 4.0e6); }},  {"DTPS2", [] { return DTPS2(1.0e6, 5.0e4); }},
+      {"DTPSEUP", [] { return DTPSEUP(2.0e6); }},     {"DTSBP", [] { return DTSBP(1.0e3); }},
+      {"DTSPD", [] { return DTSPD(1.0e5); }},         {"DTSPDD", [] { return DTSPDD(1.0e5); }},
   };
   ASSERT_EQ(std::size(table), 34U);
   for (const Placeholder& p : table) {
     MESSAGE_SWITCH = 0;
     EXPECT_EQ(p.call(), VALUE_UNAVAILABLE) << p.name;
     MESSAGE_SWITCH = 1;
-    EXPECT_EQ(captured_stdout(p.call), std::string(" **** FUNCTION ") + p.name + " UNAVAILABLE FOR H2 ****\n");
+    EXPECT_EQ(captured_stdout(p.call),
+              std::string(" **** FUNCTION ") + p.name + " UNAVAILABLE FOR H2 ****\n");
   }
 }
 

@@ -12,12 +12,24 @@ using testing::near;
 
 constexpr double M = 2.01594;  // g/mol = kg/kmol
 
-bool in_bar(int code) { return code == 1 || code == 2; }
-bool in_celsius(int code) { return code == 1 || code == 3; }
-double p_caller(int code, double p) { return in_bar(code) ? p / 1.0e5 : p; }
-double t_caller(int code, double T) { return in_celsius(code) ? T - 273.15 : T; }
-double p_pa(int code, double P) { return in_bar(code) ? P * 1.0e5 : P; }
-double t_kelvin(int code, double T) { return in_celsius(code) ? T + 273.15 : T; }
+bool in_bar(int code) {
+  return code == 1 || code == 2;
+}
+bool in_celsius(int code) {
+  return code == 1 || code == 3;
+}
+double p_caller(int code, double p) {
+  return in_bar(code) ? p / 1.0e5 : p;
+}
+double t_caller(int code, double T) {
+  return in_celsius(code) ? T - 273.15 : T;
+}
+double p_pa(int code, double P) {
+  return in_bar(code) ? P * 1.0e5 : P;
+}
+double t_kelvin(int code, double T) {
+  return in_celsius(code) ? T + 273.15 : T;
+}
 
 TEST_F(FamilyUnits, SameStateInEveryPressureAndTemperatureCode) {
   const double p = 5.0e6;    // Pa
