@@ -88,6 +88,8 @@ struct PipeWall {
   double h_o = 0.0;          // W/(m2 K), id 10
   double log_ratio = 0.0;    // ln(r_o / r_i)
   double dr = 0.0;           // m, (r_o - r_i) / n
+  double steady_factor = 0.0;  // W/K, 2 pi L lambda_w
+  double steady_den = 0.0;     // ln(r_o/r_i) + lambda_w/(h_i r_i) + lambda_w/(h_o r_o), follows h_i
   std::array<double, kMaxPipeWallNodes> capacity{};  // J/K, C_j = pi ((r_j + dr)^2 - r_j^2) L rho_w c_w
   std::array<double, kMaxPipeWallNodes> area_in{};   // m2, A_j- = 2 pi r_j L
   std::array<double, kMaxPipeWallNodes> area_out{};  // m2, A_j+ = 2 pi (r_j + dr) L
@@ -247,7 +249,7 @@ void print_status_screen(FillState& s, int form);
 
 // Initial tank gas temperature in degC (before the offset) from initial_temp_rule (0 or 1) and the
 // ambient temperature. Throws InputError for another rule.
-double initial_tank_temp_c(int rule, double ambient_c);
+double initial_tank_temp_c(double rule, double ambient_c);
 
 // Builds the network from the sheet (tank numbering, children and branch indices, element
 // constants, pipe wall geometry, tank wall meshes, per-line sums) and checks its topology and the
@@ -328,6 +330,9 @@ void solve_tank_wall(FillState& s, int k, double T_g, double h_in, double dt);
 
 // Pipe wall nodes for a wall thickness s (m): trunc(s / 0.0001), at least 5 and at most 15.
 int pipe_wall_node_count(double thickness);
+
+// Recomputes the denominator of the steady-state wall estimate after h_i has changed.
+void pipe_wall_refresh_steady(PipeWall& wall);
 
 // Heat flow (W) from the wall of pipe element e into its gas at T_gas (K) with mean flow mdot
 // (kg/s); advances the pipe wall profile.
