@@ -33,7 +33,7 @@ double F__PS(double T) {
 }
 
 double F__RHOD(double T) {
-  constexpr double b[7] = {1.38701439, -21.17915449, 117.5131474, -141.7405295,
+  constexpr double b[7] = {1.38701439,  -21.17915449, 117.5131474, -141.7405295,
                            47.65207046, -6.276110866, -1.408646142};
   constexpr int m[6] = {1, 7, 9, 10, 12, 18};
   const double theta = std::cbrt(1.0 - T / F__TCRIT());

@@ -39,7 +39,8 @@ double f__s(double tau, double delta);   // s/R
 double f__cv(double tau, double delta);  // cv/R
 double F__CP(double tau, double delta);  // cp/R
 double F__W(double tau, double delta);   // w^2 M/(RT)
-double F__MU(double tau, double delta);  // isothermal throttling term, -(phir_d + delta phir_dd + tau phir_dt)/Y
+double F__MU(double tau,
+             double delta);  // isothermal throttling term, -(phir_d + delta phir_dd + tau phir_dt)/Y
 double F__BP(double tau, double delta);  // isobaric expansion coefficient times T
 double F__BT(double tau, double delta);  // isothermal compressibility times rho R T
 double F__KP(double tau, double delta);  // isentropic exponent

@@ -17,7 +17,9 @@ constexpr int kMaxIter = 100;
 // ---------------------------------------------------------------------------------------------
 // Saturation line
 
-double GET__M(double tau, double delta) { return delta * (1.0 + delta * f__phi_r_d(tau, delta)); }
+double GET__M(double tau, double delta) {
+  return delta * (1.0 + delta * f__phi_r_d(tau, delta));
+}
 double GET__N(double tau, double delta) {
   return delta * f__phi_r_d(tau, delta) + F__PHI_R(tau, delta) + std::log(delta);
 }
@@ -181,32 +183,72 @@ void saturated_P(int& status, double p, double& yL, double& yV, F f) {
   yV = f(T, tau, f__delta(vV), vV);
 }
 
-double sat_v(double, double, double, double v) { return v; }
-double sat_h(double T, double tau, double delta, double) { return R * T * f__h(tau, delta); }
-double sat_s(double, double tau, double delta, double) { return R * f__s(tau, delta); }
-double sat_cv(double, double tau, double delta, double) { return R * f__cv(tau, delta); }
-double sat_cp(double, double tau, double delta, double) { return R * F__CP(tau, delta); }
+double sat_v(double, double, double, double v) {
+  return v;
+}
+double sat_h(double T, double tau, double delta, double) {
+  return R * T * f__h(tau, delta);
+}
+double sat_s(double, double tau, double delta, double) {
+  return R * f__s(tau, delta);
+}
+double sat_cv(double, double tau, double delta, double) {
+  return R * f__cv(tau, delta);
+}
+double sat_cp(double, double tau, double delta, double) {
+  return R * F__CP(tau, delta);
+}
 double sat_w(double T, double tau, double delta, double) {
   return std::sqrt(F__W(tau, delta) * R * T / F__MW() * 1000.0);
 }
-double sat_kp(double, double tau, double delta, double) { return F__KP(tau, delta); }
+double sat_kp(double, double tau, double delta, double) {
+  return F__KP(tau, delta);
+}
 
 }  // namespace
 
-void S__VS_T(int& status, double T, double& vL, double& vV) { saturated_T(status, T, vL, vV, sat_v); }
-void S__VS_P(int& status, double p, double& vL, double& vV) { saturated_P(status, p, vL, vV, sat_v); }
-void S__HS_T(int& status, double T, double& hL, double& hV) { saturated_T(status, T, hL, hV, sat_h); }
-void S__HS_P(int& status, double p, double& hL, double& hV) { saturated_P(status, p, hL, hV, sat_h); }
-void S__SS_T(int& status, double T, double& sL, double& sV) { saturated_T(status, T, sL, sV, sat_s); }
-void S__SS_P(int& status, double p, double& sL, double& sV) { saturated_P(status, p, sL, sV, sat_s); }
-void S__CVS_T(int& status, double T, double& cvL, double& cvV) { saturated_T(status, T, cvL, cvV, sat_cv); }
-void S__CVS_P(int& status, double p, double& cvL, double& cvV) { saturated_P(status, p, cvL, cvV, sat_cv); }
-void S__CPS_T(int& status, double T, double& cpL, double& cpV) { saturated_T(status, T, cpL, cpV, sat_cp); }
-void S__CPS_P(int& status, double p, double& cpL, double& cpV) { saturated_P(status, p, cpL, cpV, sat_cp); }
-void S__WS_T(int& status, double T, double& wL, double& wV) { saturated_T(status, T, wL, wV, sat_w); }
-void S__WS_P(int& status, double p, double& wL, double& wV) { saturated_P(status, p, wL, wV, sat_w); }
-void S__KPS_T(int& status, double T, double& kL, double& kV) { saturated_T(status, T, kL, kV, sat_kp); }
-void S__KPS_P(int& status, double p, double& kL, double& kV) { saturated_P(status, p, kL, kV, sat_kp); }
+void S__VS_T(int& status, double T, double& vL, double& vV) {
+  saturated_T(status, T, vL, vV, sat_v);
+}
+void S__VS_P(int& status, double p, double& vL, double& vV) {
+  saturated_P(status, p, vL, vV, sat_v);
+}
+void S__HS_T(int& status, double T, double& hL, double& hV) {
+  saturated_T(status, T, hL, hV, sat_h);
+}
+void S__HS_P(int& status, double p, double& hL, double& hV) {
+  saturated_P(status, p, hL, hV, sat_h);
+}
+void S__SS_T(int& status, double T, double& sL, double& sV) {
+  saturated_T(status, T, sL, sV, sat_s);
+}
+void S__SS_P(int& status, double p, double& sL, double& sV) {
+  saturated_P(status, p, sL, sV, sat_s);
+}
+void S__CVS_T(int& status, double T, double& cvL, double& cvV) {
+  saturated_T(status, T, cvL, cvV, sat_cv);
+}
+void S__CVS_P(int& status, double p, double& cvL, double& cvV) {
+  saturated_P(status, p, cvL, cvV, sat_cv);
+}
+void S__CPS_T(int& status, double T, double& cpL, double& cpV) {
+  saturated_T(status, T, cpL, cpV, sat_cp);
+}
+void S__CPS_P(int& status, double p, double& cpL, double& cpV) {
+  saturated_P(status, p, cpL, cpV, sat_cp);
+}
+void S__WS_T(int& status, double T, double& wL, double& wV) {
+  saturated_T(status, T, wL, wV, sat_w);
+}
+void S__WS_P(int& status, double p, double& wL, double& wV) {
+  saturated_P(status, p, wL, wV, sat_w);
+}
+void S__KPS_T(int& status, double T, double& kL, double& kV) {
+  saturated_T(status, T, kL, kV, sat_kp);
+}
+void S__KPS_P(int& status, double p, double& kL, double& kV) {
+  saturated_P(status, p, kL, kV, sat_kp);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Density and pressure

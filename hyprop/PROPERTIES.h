@@ -29,19 +29,19 @@ int I__PHASE_PT(double p, double T);
 
 // Saturated liquid (first output) and vapour (second output) properties at temperature T (_T) or
 // pressure p (_P).
-void S__VS_T(int& status, double T, double& vL, double& vV);     // m3/mol
+void S__VS_T(int& status, double T, double& vL, double& vV);  // m3/mol
 void S__VS_P(int& status, double p, double& vL, double& vV);
-void S__HS_T(int& status, double T, double& hL, double& hV);     // J/mol
+void S__HS_T(int& status, double T, double& hL, double& hV);  // J/mol
 void S__HS_P(int& status, double p, double& hL, double& hV);
-void S__SS_T(int& status, double T, double& sL, double& sV);     // J/(mol K)
+void S__SS_T(int& status, double T, double& sL, double& sV);  // J/(mol K)
 void S__SS_P(int& status, double p, double& sL, double& sV);
 void S__CVS_T(int& status, double T, double& cvL, double& cvV);  // J/(mol K)
 void S__CVS_P(int& status, double p, double& cvL, double& cvV);
 void S__CPS_T(int& status, double T, double& cpL, double& cpV);  // J/(mol K)
 void S__CPS_P(int& status, double p, double& cpL, double& cpV);
-void S__WS_T(int& status, double T, double& wL, double& wV);     // m/s
+void S__WS_T(int& status, double T, double& wL, double& wV);  // m/s
 void S__WS_P(int& status, double p, double& wL, double& wV);
-void S__KPS_T(int& status, double T, double& kL, double& kV);    // 1
+void S__KPS_T(int& status, double T, double& kL, double& kV);  // 1
 void S__KPS_P(int& status, double p, double& kL, double& kV);
 
 // Molar volume (m3/mol) at (p, T) by bisection on v, at most 100 steps.

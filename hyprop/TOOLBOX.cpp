@@ -13,18 +13,38 @@ int UNIT_PT = 3;
 int UNIT_A = 1;
 int MESSAGE_SWITCH = 0;
 
-double f__tau(double T) { return F__TCRIT() / T; }
-double f__delta(double v) { return 1.0 / (v * F__RHOCRIT()); }
-double F__TEMP(double tau) { return F__TCRIT() / tau; }
-double F__VOLUME(double delta) { return 1.0 / (delta * F__RHOCRIT()); }
+double f__tau(double T) {
+  return F__TCRIT() / T;
+}
+double f__delta(double v) {
+  return 1.0 / (v * F__RHOCRIT());
+}
+double F__TEMP(double tau) {
+  return F__TCRIT() / tau;
+}
+double F__VOLUME(double delta) {
+  return 1.0 / (delta * F__RHOCRIT());
+}
 
-double F__IN_P(int code, double p) { return (code == 1 || code == 2) ? p * 100000.0 : p; }
-double F__OUT_P(int code, double p) { return (code == 1 || code == 2) ? p / 100000.0 : p; }
-double F__IN_T(int code, double t) { return (code == 1 || code == 3) ? t + 273.15 : t; }
-double F__OUT_T(int code, double t) { return (code == 1 || code == 3) ? t - 273.15 : t; }
+double F__IN_P(int code, double p) {
+  return (code == 1 || code == 2) ? p * 100000.0 : p;
+}
+double F__OUT_P(int code, double p) {
+  return (code == 1 || code == 2) ? p / 100000.0 : p;
+}
+double F__IN_T(int code, double t) {
+  return (code == 1 || code == 3) ? t + 273.15 : t;
+}
+double F__OUT_T(int code, double t) {
+  return (code == 1 || code == 3) ? t - 273.15 : t;
+}
 // Per kilogram <-> per mole uses M in g/mol; per kilomole <-> per mole is a factor 1000.
-double F__IN_A(int code, double a) { return code == 1 ? a * F__MW() * 0.001 : a * 0.001; }
-double F__OUT_A(int code, double a) { return code == 1 ? a / F__MW() * 1000.0 : a * 1000.0; }
+double F__IN_A(int code, double a) {
+  return code == 1 ? a * F__MW() * 0.001 : a * 0.001;
+}
+double F__OUT_A(int code, double a) {
+  return code == 1 ? a / F__MW() * 1000.0 : a * 1000.0;
+}
 
 int I__VALIDITY_CHECK(int quantity, int range, double x) {
   double lo = 0.0;

@@ -10,9 +10,13 @@ namespace hyprop {
 namespace {
 
 // Amount density in mol/dm3 with the molar mass 2.01588 g/mol of the conductivity correlation.
-double rho_n(double v) { return (1.0 / v) * F__MW() / 2.01588 * 0.001; }
+double rho_n(double v) {
+  return (1.0 / v) * F__MW() / 2.01588 * 0.001;
+}
 // Mass density in g/cm3.
-double rho_g(double v) { return (1.0 / v) * F__MW() * 0.001 * 0.001; }
+double rho_g(double v) {
+  return (1.0 / v) * F__MW() * 0.001 * 0.001;
+}
 
 }  // namespace
 
@@ -27,7 +31,7 @@ double F__LAMBDA_TVX(double T, double v, double x) {
 
 // Dilute gas: polynomials in ln T inside exponentials; x is the para fraction (0.25 for normal H2).
 double F__LAMBDA_0_TX(double T, double x) {
-  constexpr double AI[10] = {7.4275, 31.42,  -79.711,  66.183,     -28.891,
+  constexpr double AI[10] = {7.4275, 31.42,  -79.711, 66.183,     -28.891,
                              7.5243, -1.212, 0.11863, -0.0064758, 0.00015138};
   constexpr double BI[5] = {-167.03, 98.567, -23.775, 2.8859, -0.15329};
   const double L = std::log(T);
@@ -59,19 +63,22 @@ double F__MU_PT(int& status, double p, double T) {
   return F__MU_TV(T, v);
 }
 
-double F__MU_TV(double T, double v) { return F__MU_0_T(T) + F__MU_EX_TV(T, v); }
+double F__MU_TV(double T, double v) {
+  return F__MU_0_T(T) + F__MU_EX_TV(T, v);
+}
 
 // Dilute gas from a collision integral S(ln(T/44.9)); the raw result is in micropoise.
 double F__MU_0_T(double T) {
   const double a = std::log(T / 44.9);
-  const double S = std::exp(0.354125 - 0.427581 * a + 0.149251 * a * a - 0.037174 * a * a * a +
-                            0.003176 * a * a * a * a);
+  const double S =
+      std::exp(0.354125 - 0.427581 * a + 0.149251 * a * a - 0.037174 * a * a * a + 0.003176 * a * a * a * a);
   return 266.93 * std::sqrt(F__MW() * T) / 8.363664 / S * 0.1 * 1.0e-7;
 }
 
 double F__MU_EX_TV(double T, double v) {
   const double rg = rho_g(v);
-  const double A = std::exp(std::log(rg) + 5.7694 + 65.0 * std::pow(rg, 1.5) - 6.0e-06 * std::exp(127.2 * rg));
+  const double A =
+      std::exp(std::log(rg) + 5.7694 + 65.0 * std::pow(rg, 1.5) - 6.0e-06 * std::exp(127.2 * rg));
   const double theta = rg / 0.07;
   // The single-precision value of 0.07 enters only the cube of the last term.
   const double theta3 = rg / 0.07000000029802322;

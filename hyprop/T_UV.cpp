@@ -9,7 +9,9 @@
 
 namespace hyprop {
 
-double F__U(double tau, double delta) { return tau * (F__PHI_0_T(tau, delta) + F__PHI_R_T(tau, delta)); }
+double F__U(double tau, double delta) {
+  return tau * (F__PHI_0_T(tau, delta) + F__PHI_R_T(tau, delta));
+}
 
 double F__U_TV(int& status, double T, double v) {
   status = 0;

@@ -14,13 +14,20 @@ TEST(Constants, ValuesOfTheSubstanceAndRange) {
     double want;
   };
   const Case cases[] = {
-      {"F__TCRIT", F__TCRIT(), 33.145},   {"F__PCRIT", F__PCRIT(), 1.2964e6},
-      {"F__VCRIT", F__VCRIT(), 6.448284756254837e-05}, {"F__RHOCRIT", F__RHOCRIT(), 15508.0},
-      {"F__MW", F__MW(), 2.01594},        {"F__TTRIP", F__TTRIP(), 13.957},
-      {"F__PTRIP", F__PTRIP(), 7360.0},   {"f__gascon", f__gascon(), 8.314472},
-      {"F__PMIN", F__PMIN(), 0.0},        {"F__PMAX", F__PMAX(), 2.0e9},
-      {"F__TMIN", F__TMIN(), 13.957},     {"F__TMAX", F__TMAX(), 1000.0},
-      {"F__VMIN", F__VMIN(), 0.0},        {"F__VMAX", F__VMAX(), 150.0},
+      {"F__TCRIT", F__TCRIT(), 33.145},
+      {"F__PCRIT", F__PCRIT(), 1.2964e6},
+      {"F__VCRIT", F__VCRIT(), 6.448284756254837e-05},
+      {"F__RHOCRIT", F__RHOCRIT(), 15508.0},
+      {"F__MW", F__MW(), 2.01594},
+      {"F__TTRIP", F__TTRIP(), 13.957},
+      {"F__PTRIP", F__PTRIP(), 7360.0},
+      {"f__gascon", f__gascon(), 8.314472},
+      {"F__PMIN", F__PMIN(), 0.0},
+      {"F__PMAX", F__PMAX(), 2.0e9},
+      {"F__TMIN", F__TMIN(), 13.957},
+      {"F__TMAX", F__TMAX(), 1000.0},
+      {"F__VMIN", F__VMIN(), 0.0},
+      {"F__VMAX", F__VMAX(), 150.0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
   // The critical volume is the reciprocal of the critical density to the last digit.

@@ -16,7 +16,8 @@ using testing_support::Within;
 // Pressure from the compressibility factor of one residual form, Pa.
 double pressure(bool full_sum, double T, double rho) {
   const double tau = f__tau(T), delta = rho / F__RHOCRIT();
-  const double phir_d = full_sum ? phi_r_sum(ResidualTerm::d, tau, delta) : phi_r_virial(ResidualTerm::d, tau, delta);
+  const double phir_d =
+      full_sum ? phi_r_sum(ResidualTerm::d, tau, delta) : phi_r_virial(ResidualTerm::d, tau, delta);
   return rho * f__gascon() * T * (1.0 + delta * phir_d);
 }
 
@@ -25,7 +26,8 @@ TEST(Helmholtz, VirialFormAppliesAt300KAnd70MPa) {
   const double T = 300.0, rho = 19423.99;
   EXPECT_TRUE(Within(pressure(false, T, rho), 70.00e6, 0.0, 0.005e6));
   EXPECT_TRUE(Within(pressure(true, T, rho), 70.27e6, 0.0, 0.005e6));
-  EXPECT_EQ(F__Z(f__tau(T), rho / F__RHOCRIT()), 1.0 + rho / F__RHOCRIT() * phi_r_virial(ResidualTerm::d, f__tau(T), rho / F__RHOCRIT()));
+  EXPECT_EQ(F__Z(f__tau(T), rho / F__RHOCRIT()),
+            1.0 + rho / F__RHOCRIT() * phi_r_virial(ResidualTerm::d, f__tau(T), rho / F__RHOCRIT()));
 }
 
 TEST(Helmholtz, BranchSelectionIsStrictInTauAndDelta) {
@@ -34,22 +36,30 @@ TEST(Helmholtz, BranchSelectionIsStrictInTauAndDelta) {
     bool full;
   };
   const Case cases[] = {
-      {1.0, 1.5, false}, {1.5, 1.0, false}, {1.0, 1.0, false}, {std::nextafter(1.0, 2.0), 1.5, true},
-      {1.5, std::nextafter(1.0, 2.0), true}, {0.110483, 1.252514, false}, {1.65725, 2.0, true},
+      {1.0, 1.5, false},
+      {1.5, 1.0, false},
+      {1.0, 1.0, false},
+      {std::nextafter(1.0, 2.0), 1.5, true},
+      {1.5, std::nextafter(1.0, 2.0), true},
+      {0.110483, 1.252514, false},
+      {1.65725, 2.0, true},
       {1.65725, 0.05, false},
   };
   for (const Case& c : cases) {
-    const ResidualTerm terms[] = {ResidualTerm::phi, ResidualTerm::d, ResidualTerm::t,
+    const ResidualTerm terms[] = {ResidualTerm::phi, ResidualTerm::d,  ResidualTerm::t,
                                   ResidualTerm::dd,  ResidualTerm::tt, ResidualTerm::dt};
-    double (*const routines[])(double, double) = {F__PHI_R, f__phi_r_d, F__PHI_R_T,
+    double (*const routines[])(double, double) = {F__PHI_R,    f__phi_r_d,  F__PHI_R_T,
                                                   F__PHI_R_DD, F__PHI_R_TT, f__phi_r_td};
     for (int i = 0; i < 6; ++i) {
-      const double want = c.full ? phi_r_sum(terms[i], c.tau, c.delta) : phi_r_virial(terms[i], c.tau, c.delta);
-      EXPECT_EQ(routines[i](c.tau, c.delta), want) << "routine " << i << " tau " << c.tau << " delta " << c.delta;
+      const double want =
+          c.full ? phi_r_sum(terms[i], c.tau, c.delta) : phi_r_virial(terms[i], c.tau, c.delta);
+      EXPECT_EQ(routines[i](c.tau, c.delta), want)
+          << "routine " << i << " tau " << c.tau << " delta " << c.delta;
     }
   }
   // The two forms really differ at a full-sum state, so the comparison above shows the branch.
-  EXPECT_GT(std::fabs(phi_r_sum(ResidualTerm::d, 1.5, 1.5) - phi_r_virial(ResidualTerm::d, 1.5, 1.5)), 1.0e-3);
+  EXPECT_GT(std::fabs(phi_r_sum(ResidualTerm::d, 1.5, 1.5) - phi_r_virial(ResidualTerm::d, 1.5, 1.5)),
+            1.0e-3);
 }
 
 // Analytic derivatives of both residual forms and of the ideal part against central differences.
@@ -61,10 +71,15 @@ TEST(Helmholtz, DerivativesMatchCentralDifferences) {
         auto f = [full](ResidualTerm term, double t, double d) {
           return full ? phi_r_sum(term, t, d) : phi_r_virial(term, t, d);
         };
-        auto by_delta = [&](ResidualTerm term) { return (f(term, tau, delta + h) - f(term, tau, delta - h)) / (2 * h); };
-        auto by_tau = [&](ResidualTerm term) { return (f(term, tau + h, delta) - f(term, tau - h, delta)) / (2 * h); };
+        auto by_delta = [&](ResidualTerm term) {
+          return (f(term, tau, delta + h) - f(term, tau, delta - h)) / (2 * h);
+        };
+        auto by_tau = [&](ResidualTerm term) {
+          return (f(term, tau + h, delta) - f(term, tau - h, delta)) / (2 * h);
+        };
         const double atol = 1.0e-7;
-        SCOPED_TRACE(::testing::Message() << "tau " << tau << " delta " << delta << (full ? " sum" : " virial"));
+        SCOPED_TRACE(::testing::Message()
+                     << "tau " << tau << " delta " << delta << (full ? " sum" : " virial"));
         EXPECT_TRUE(Within(f(ResidualTerm::d, tau, delta), by_delta(ResidualTerm::phi), 1e-7, atol));
         EXPECT_TRUE(Within(f(ResidualTerm::t, tau, delta), by_tau(ResidualTerm::phi), 1e-7, atol));
         EXPECT_TRUE(Within(f(ResidualTerm::dd, tau, delta), by_delta(ResidualTerm::d), 1e-7, atol));

@@ -124,13 +124,15 @@ TEST(Properties, IdentitiesOverTheGrid) {
     EXPECT_TRUE(Within(cp, (F__H_PT(st, p, T + dT) - F__H_PT(st, p, T - dT)) / (2 * dT), 1e-4, 0.0));
     // u(T, v) is explicit (no solver noise), so a smaller step keeps the truncation error low.
     const double dTu = 1.0e-4 * T;
-    EXPECT_TRUE(Within(F__CV_PT(st, p, T), (F__U_TV(st, T + dTu, v) - F__U_TV(st, T - dTu, v)) / (2 * dTu), 1e-6, 0.0));
-    EXPECT_TRUE(Within(F__JT_PT(st, p, T), -(F__H_PT(st, p + dp, T) - F__H_PT(st, p - dp, T)) / (2 * dp) / cp, 1e-4,
-                       1e-11));
+    EXPECT_TRUE(Within(F__CV_PT(st, p, T), (F__U_TV(st, T + dTu, v) - F__U_TV(st, T - dTu, v)) / (2 * dTu),
+                       1e-6, 0.0));
+    EXPECT_TRUE(Within(F__JT_PT(st, p, T), -(F__H_PT(st, p + dp, T) - F__H_PT(st, p - dp, T)) / (2 * dp) / cp,
+                       1e-4, 1e-11));
     const double bp = F__BP_PT(st, p, T), bt = F__BT_PT(st, p, T);
     EXPECT_TRUE(Within(bp, (F__V_PT(st, p, T + dT) - F__V_PT(st, p, T - dT)) / (2 * dT) / v, 1e-4, 0.0));
     EXPECT_TRUE(Within(bt, -(F__V_PT(st, p + dp, T) - F__V_PT(st, p - dp, T)) / (2 * dp) / v, 2e-4, 0.0));
-    EXPECT_TRUE(Within(F__BV_PT(st, p, T), (F__P_TV(st, T + dT, v) - F__P_TV(st, T - dT, v)) / (2 * dT) / p, 1e-4, 0.0));
+    EXPECT_TRUE(Within(F__BV_PT(st, p, T), (F__P_TV(st, T + dT, v) - F__P_TV(st, T - dT, v)) / (2 * dT) / p,
+                       1e-4, 0.0));
     const double bs = F__BS_PT(st, p, T);
     EXPECT_TRUE(Within(bs, bt - T * v * bp * bp / cp, 1e-6, 0.0));
     EXPECT_TRUE(Within(F__KP_PT(st, p, T), 1.0 / (p * bs), 1e-6, 0.0));

@@ -64,6 +64,20 @@ TEST(Saturation, PhaseEquilibriumAndInverse) {
 }
 
 // Clausius-Clapeyron: dps/dT = (hV - hL)/(T (vV - vL)), and sV - sL = (hV - hL)/T.
+// Below the triple point the solver takes half Newton steps; it still converges to equilibrium.
+TEST(Saturation, BelowTheTriplePoint) {
+  for (double T : {10.0, 12.0, 13.5}) {
+    int status = 7;
+    double vL = 0, vV = 0;
+    F__PS_T(status, T, vL, vV);
+    EXPECT_EQ(status, 0) << T;
+    const double tau = f__tau(T), dL = f__delta(vL), dV = f__delta(vV);
+    EXPECT_LT(std::fabs(GET__M(tau, dV) - GET__M(tau, dL)) + std::fabs(GET__N(tau, dV) - GET__N(tau, dL)),
+              1e-8)
+        << T;
+  }
+}
+
 TEST(Saturation, ClapeyronRelation) {
   for (double T : {15.0, 20.0, 25.0, 30.0}) {
     SCOPED_TRACE(::testing::Message() << "T = " << T);
@@ -91,12 +105,17 @@ TEST(Saturation, SaturatedStateRoutines) {
   };
   const Pair pairs[] = {
       {"VS", S__VS_T, S__VS_P, [](double, double v) { return v; }},
-      {"HS", S__HS_T, S__HS_P, [](double T, double v) { return f__gascon() * T * f__h(f__tau(T), f__delta(v)); }},
+      {"HS", S__HS_T, S__HS_P,
+       [](double T, double v) { return f__gascon() * T * f__h(f__tau(T), f__delta(v)); }},
       {"SS", S__SS_T, S__SS_P, [](double T, double v) { return f__gascon() * f__s(f__tau(T), f__delta(v)); }},
-      {"CVS", S__CVS_T, S__CVS_P, [](double T, double v) { return f__gascon() * f__cv(f__tau(T), f__delta(v)); }},
-      {"CPS", S__CPS_T, S__CPS_P, [](double T, double v) { return f__gascon() * F__CP(f__tau(T), f__delta(v)); }},
+      {"CVS", S__CVS_T, S__CVS_P,
+       [](double T, double v) { return f__gascon() * f__cv(f__tau(T), f__delta(v)); }},
+      {"CPS", S__CPS_T, S__CPS_P,
+       [](double T, double v) { return f__gascon() * F__CP(f__tau(T), f__delta(v)); }},
       {"WS", S__WS_T, S__WS_P,
-       [](double T, double v) { return std::sqrt(F__W(f__tau(T), f__delta(v)) * f__gascon() * T / 2.01594 * 1000.0); }},
+       [](double T, double v) {
+         return std::sqrt(F__W(f__tau(T), f__delta(v)) * f__gascon() * T / 2.01594 * 1000.0);
+       }},
       {"KPS", S__KPS_T, S__KPS_P, [](double T, double v) { return F__KP(f__tau(T), f__delta(v)); }},
   };
   for (double T : {16.0, 22.0, 29.0}) {
@@ -153,6 +172,11 @@ TEST(Saturation, NoConvergenceCloseToTheCriticalPoint) {
   EXPECT_EQ(vL, vL0);
   EXPECT_EQ(vV, vV0);
   EXPECT_EQ(ps, p0);
+  // Routines built on the saturation solve pass its status on.
+  double hL = 0, hV = 0;
+  status = 7;
+  S__HS_T(status, 33.0, hL, hV);
+  EXPECT_EQ(status, -1);
 }
 
 // F__TS_P fails as a whole (status -1, result 0) when a saturation solve of its search fails, instead

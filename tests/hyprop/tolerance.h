@@ -11,8 +11,8 @@ namespace hyprop::testing_support {
 inline ::testing::AssertionResult Within(double got, double want, double rtol, double atol) {
   const double tol = std::max(rtol * std::fabs(want), atol);
   if (std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << got << ", want " << want << " (difference "
-                                       << got - want << ", tolerance " << tol << ")";
+  return ::testing::AssertionFailure() << "got " << got << ", want " << want << " (difference " << got - want
+                                       << ", tolerance " << tol << ")";
 }
 
 }  // namespace hyprop::testing_support
