@@ -194,7 +194,7 @@ std::array<GridValues, 4> write_grid_files(const std::string& dir) {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
       out << text;
       out.close();
-      if (!out) throw std::runtime_error(tmp.string() + ": cannot write the grid file");
+      if (!out) throw std::runtime_error(path.string() + ": cannot write the grid file");
     }
     std::filesystem::rename(tmp, path, ec);
     if (ec) throw std::runtime_error(path.string() + ": cannot write the grid file (" + ec.message() + ")");

@@ -1,4 +1,4 @@
-// Test helpers: a temporary folder removed at the end of the test, and file contents.
+// Test utilities: a temporary folder removed at the end of the test, and file contents.
 #pragma once
 
 #include <filesystem>
