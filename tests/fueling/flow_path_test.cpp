@@ -156,6 +156,20 @@ TEST(FillStep, PipeElementsBalanceTheLinearFaceFlows) {
   EXPECT_NEAR(m_after - m_before, (f_in - f_face) * s->dt, 1e-15);
 }
 
+// Flows are never negative in a fill, but a negative inflow must not drain an element through
+// its faces: the face masses are clipped to zero.
+TEST(FillStep, NegativeFaceFlowCarriesNoMass) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  s->step = 1;
+  s->window_steps = 1;
+  element_start_copies(*s);
+  s->outflow[0] = -0.01;  // into component 1; its branch sees equal pressures and carries nothing
+  line_component_step(*s, 1);
+  EXPECT_EQ(s->outflow[1], 0.0);
+  EXPECT_EQ(s->elem[1].m, s->elem[1].m0);
+  EXPECT_EQ(s->elem[2].m, s->elem[2].m0);
+}
+
 TEST(FillStep, ChildWithoutLineLengthHasNoLoss) {
   // Station line 1 -> pipe-less line 2 (end fitting only) -> line 3 -> tank 4.
   std::vector<Line> l;

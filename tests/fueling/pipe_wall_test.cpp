@@ -31,6 +31,19 @@ TEST(PipeWallNodes, CountFollowsThicknessWithTruncationAndLimits) {
   for (const Case& c : cases) EXPECT_EQ(pipe_wall_node_count(c.thickness), c.nodes) << c.thickness;
 }
 
+// The count is taken from r_o - r_i of the sheet's diameters: 9 mm and 7 mm give a wall of
+// 0.0045 - 0.0035 m, just below 1 mm, and so 9 nodes.
+TEST(PipeWallNodes, SheetDiametersJustBelowOneMillimetreWall) {
+  std::vector<Line> l = one_tank_network();
+  for (Line& line : l) {
+    if (line.elem == 4 && line.id == 3) line.value = 0.007;
+    if (line.elem == 4 && line.id == 4) line.value = 0.009;
+  }
+  auto s = make_run(sheet_text(l));
+  EXPECT_EQ(s->pipe_wall[4].n, 9);
+  EXPECT_DOUBLE_EQ(s->pipe_wall[4].dr, (0.0045 - 0.0035) / 9.0);
+}
+
 class PipeWallTest : public ::testing::Test {
  protected:
   // Element 1 of the one-tank network: inner diameter 0.01 m, outer 0.014 m, 3 m, steel.
