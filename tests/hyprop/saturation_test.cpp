@@ -179,6 +179,37 @@ TEST(Saturation, NoConvergenceCloseToTheCriticalPoint) {
   EXPECT_EQ(status, -1);
 }
 
+// Near Tc the Newton iteration can run both densities into one state, where equal pressure and Gibbs
+// energy hold trivially; at 32.8 K it did so with a "saturation pressure" of 1.43 MPa, above pc. Such
+// an end is no convergence. Every solution reported over the last half kelvin below Tc is two phases:
+// the vapour less than half as dense as the liquid, the pressure below pc and rising with T.
+TEST(Saturation, CollapsedDensitiesAreNoConvergence) {
+  int status = 7;
+  double vL = 0, vV = 0;
+  const double ps = F__PS_T(status, 32.8, vL, vV);
+  EXPECT_EQ(status, -1);
+  double p0, vL0, vV0;
+  S__PSAT_INIT(32.8, p0, vL0, vV0);
+  EXPECT_EQ(vL, vL0);
+  EXPECT_EQ(vV, vV0);
+  EXPECT_EQ(ps, p0);
+
+  double previous = 0.0;
+  int reported = 0;
+  for (int k = 0; k < 645; ++k) {  // up to 33.144 K; Tc itself returns pc without iterating
+    const double T = 32.5 + 0.001 * k;
+    status = 7;
+    const double p = F__PS_T(status, T, vL, vV);
+    if (status != 0) continue;
+    ++reported;
+    EXPECT_GT(vV, 2.0 * vL) << T;
+    EXPECT_LT(p, F__PCRIT()) << T;
+    EXPECT_GT(p, previous) << T;
+    previous = p;
+  }
+  EXPECT_GT(reported, 100) << "the scan shows solutions, not only failures";
+}
+
 // F__TS_P fails as a whole (status -1, result 0) when a saturation solve of its search fails, instead
 // of going on with an undefined pressure; its bisection near pc meets such temperatures.
 TEST(Saturation, TemperatureSearchFailsWithAFailedInnerSolve) {

@@ -1,0 +1,341 @@
+// The process-wide state of the fueling simulator: the parameter sheet and property data, the
+// network built from the sheet, the gas state of every element, the per-component flows, the
+// vehicle tanks with their wall profiles, the run scalars, the running results over a fill run,
+// and the ramp-rate search and result-file state that carry from run to run.
+//
+// One plain struct of fixed-capacity arrays (about 15 MB): main allocates it once
+// (std::make_unique<FillState>()) and passes it by reference to free functions; nothing is
+// allocated after start-up. Elements, components and tanks are numbered from 1 as in the sheet;
+// element 0 is the station and component 0 stands for the station in the flow fields.
+#pragma once
+
+#include <array>
+#include <cstdio>
+
+#include "common/property_grids.h"
+#include "common/run_config.h"
+#include "fueling/tank_wall.h"
+
+namespace tavrin {
+
+// Capacities: elements 0..255, components 0..99, 29 children per component, 49 tanks.
+inline constexpr int kElementSlots = kMaxElement + 1;      // 256
+inline constexpr int kComponentSlots = kMaxComponent + 1;  // 100
+inline constexpr int kChildSlots = kMaxChildren + 1;       // 30, children 1..29
+inline constexpr int kTankSlots = kMaxTanks + 1;           // 50, tanks 1..49
+inline constexpr int kMaxPipeWallNodes = 15;               // pipe wall nodes used, w_0..w_14
+
+// Fixed values of a fill run.
+inline constexpr double kFillTimeStep = 5.0e-5;    // s
+inline constexpr int kStepsPerSecond = 20000;
+inline constexpr int kTankUpdateSteps = 500;       // tank update interval at run start, steps
+inline constexpr int kLateTankUpdateSteps = 100;   // interval once the fill nears its target SOC
+inline constexpr int kLossRefreshSteps = 1000;     // losses along component 1
+inline constexpr int kPeakSampleSteps = 20000;     // peak station flow sample
+inline constexpr int kPipeWallSweepSteps = 25;     // pipe wall conduction sweep
+inline constexpr int kPipeCoefficientSteps = 20;   // pipe inner coefficient refresh (window steps)
+inline constexpr double kPrecoolRampTime = 30.0;   // s, station temperature ramp with precool_ramp
+
+// End fittings have a fixed geometry whatever ids 3 to 5 say.
+inline constexpr double kFittingInnerDiameter = 0.006;  // m
+inline constexpr double kFittingOuterDiameter = 0.007;  // m
+inline constexpr double kFittingLength = 5.0;           // m
+
+// Gas state of one element (element 0 is the station, without volume).
+struct ElementState {
+  double p = 0.0;    // Pa
+  double T = 0.0;    // K
+  double rho = 0.0;  // kg/m3
+  double u = 0.0;    // J/kg, specific internal energy
+  double m = 0.0;    // kg
+  double V = 0.0;    // m3 (pipe: length pi/4 D^2; tank: id 11)
+  // Copies taken at the start of each step.
+  double p0 = 0.0;
+  double T0 = 0.0;
+  double rho0 = 0.0;
+  double u0 = 0.0;
+  double m0 = 0.0;
+  double h = 0.0;      // J/kg, p0/rho0 + u0
+  double cp = 0.0;     // J/(kg K) at (p0, T0)
+  double k_gas = 0.0;  // W/(m K) at (p0, T0)
+  double mu = 0.0;     // Pa s at (p0, T0)
+  double SOC = 0.0;    // %, tank elements only: 100 rho / rho_ref
+};
+
+// Constants of one element that follow from the sheet (set up at run start) and its pipe wall.
+struct ElementSetup {
+  bool end_fitting = false;  // any of ids 23, 24, 27, 28 > 0
+  double flow_coef = 0.0;    // first of ids 23, 24, 27, 28 that is > 0 (meaning set by valve_model)
+  double inner_diameter = 0.0;  // m (end fitting: 0.006)
+  double outer_diameter = 0.0;  // m (end fitting: 0.007)
+  double length = 0.0;          // m (end fitting: 5.0)
+};
+
+// Pipe wall of one pipe element: its node temperatures and the constants of its explicit radial
+// conduction model (shell j from r_i + j dr to r_i + (j + 1) dr).
+struct PipeWall {
+  WallProfile nodes{};       // K, w_0 = inner node .. w_(n-1) = outer node; all 151 set at run start
+  double h_i = 0.0;          // W/(m2 K), inner coefficient; kept between refreshes and across runs
+  double heat = 0.0;         // W, heat flow from the wall into the gas in the current step
+  int n = 0;                 // nodes used, 5..15
+  double r_i = 0.0;          // m, id 3 / 2
+  double r_o = 0.0;          // m, id 4 / 2
+  double length = 0.0;       // m, id 5
+  double inner_area = 0.0;   // m2, A_in = pi id3 L
+  double flow_area = 0.0;    // m2, 0.7853981633974483 id3^2
+  double diameter = 0.0;     // m, id 3
+  double conductivity = 0.0; // W/(m K), id 8
+  double h_o = 0.0;          // W/(m2 K), id 10
+  double log_ratio = 0.0;    // ln(r_o / r_i)
+  double dr = 0.0;           // m, (r_o - r_i) / n
+  double steady_factor = 0.0;  // W/K, 2 pi L lambda_w
+  double steady_den = 0.0;     // ln(r_o/r_i) + lambda_w/(h_i r_i) + lambda_w/(h_o r_o), follows h_i
+  std::array<double, kMaxPipeWallNodes> capacity{};  // J/K, C_j = pi ((r_j + dr)^2 - r_j^2) L rho_w c_w
+  std::array<double, kMaxPipeWallNodes> area_in{};   // m2, A_j- = 2 pi r_j L
+  std::array<double, kMaxPipeWallNodes> area_out{};  // m2, A_j+ = 2 pi (r_j + dr) L
+};
+
+// One vehicle tank.
+struct TankState {
+  double gas_T = 0.0;    // K, at the last tank update
+  double gas_p = 0.0;    // Pa
+  double gas_rho = 0.0;  // kg/m3
+  double gas_u = 0.0;    // J/kg
+  double injector_velocity = 0.0;  // m/s, at the last tank update
+  WallProfile wall{};    // K, node 1 = liner inner surface, 50 = liner/CFRP boundary, 150 = outer
+  int elem = 0;          // tank element (same as tank_elem[k])
+  int component = 0;     // tank component
+  double volume = 0.0;   // m3, id 11
+  double area = 0.0;     // m2, id 12
+  double diameter = 0.0; // m, id 14
+  WallMesh mesh{};       // graded two-layer mesh, built at run start
+};
+
+// Signature of the fill run that the driver calls once per pass of its run loop.
+struct FillState;
+using FillRunFn = void (*)(FillState&);
+
+struct FillState {
+  // ---- Inputs ------------------------------------------------------------------------------
+  RunConfig config;
+  ParameterSheet sheet;
+  PropertyData props;
+  std::FILE* console = stdout;  // status screen and progress lines (tests may redirect it)
+
+  // ---- Driver and search (carried across runs) ---------------------------------------------
+  double precool_temp = 0.0;  // degC, current sweep point ("Tprecool")
+  int run_count = 0;          // fill runs started at the current sweep point ("Iteration #")
+  int search_stage = 0;       // 0 APRRstandard, 1 APRRmfr, 2 APRRhosepress, 3 finished
+  int search_done = 0;        // set by the exporting run; ends the run loop of a sweep point
+  int export_run = 0;         // 1 while the next run is the exporting run
+  int search_iter = 0;        // iteration counter of the current stage
+  double aprr = 0.0;          // MPa/min, ramp rate of the next fill run
+  double aprr_start = 0.0;    // MPa/min, ramp rate a sweep point starts with
+  double aprr_floor = 0.0;    // MPa/min, lower bound of the search at the current point
+  double aprr_accepted = 0.0; // MPa/min, ramp rate accepted last
+  double APRRstandard = 0.0;  // MPa/min; 0 = not (yet) determined
+  double APRRmfr = 0.0;
+  double APRRhosepress = 0.0;
+  double APRRoptimal = 0.0;
+  double prev_run_duration = 0.0;  // s, duration of the last run that ended with APRRoptimal set
+  double aprr_prev = 0.0;          // MPa/min, previous search step (never reset)
+  double resid_prev_std = 0.0;     // degC, previous residual of stage 0 (never reset)
+  double resid_prev_mfr = 0.0;     // kg/s, of stage 1 (never reset)
+  double resid_prev_hose = 0.0;    // MPa, of stage 2 (never reset)
+
+  // Fill target, set by setup_fill_target at the start of each run.
+  double rho_ref = 0.0;        // kg/m3, SOC reference density
+  double end_target = 0.0;     // MPa (mode 0) or % SOC
+  double end_tolerance = 0.0;
+  double target_soc = 0.0;     // %
+  double fill_progress = 0.0;  // fill measure P of the last step (MPa or %)
+
+  // ---- Result files (exporting run) --------------------------------------------------------
+  int output_interval = 1;          // s between time-series rows
+  double next_row_time = 0.0;       // s
+  double next_progress_time = 0.0;  // s
+  double mat = 0.0;                 // degC, mass-averaged delivered-gas temperature
+  double mat_num = 0.0;             // sum of 1/2 (m_(i-1) + m_i) T_i
+  double mat_den = 0.0;             // sum of 1/2 (m_(i-1) + m_i)
+  double mat_prev_flow = 0.0;       // kg/s, m of the last sample
+  int mat_samples = 0;              // samples appended after sample 0
+  std::FILE* series_file = nullptr; // time-series file, open only during the exporting run
+
+  // ---- Network (built at run start from the sheet) -----------------------------------------
+  int nelem = 0;   // N = comp_last_elem[ncomp]
+  int ntanks = 0;  // tanks found (equals sheet.ntank_comps)
+  std::array<int, kTankSlots> tank_elem{};                      // element of tank k
+  std::array<std::array<int, kChildSlots>, kComponentSlots> child{};  // child(c, j), j = 1..
+  std::array<int, kComponentSlots> branch_index{};              // j such that child(parent, j) = c
+  std::array<int, kComponentSlots> comp_tank{};                 // tank k of a tank component, else 0
+  std::array<ElementSetup, kElementSlots> elem_setup{};
+  double h_out_tank = 0.0;     // W/(m2 K), id 10 of the tank element with the highest number
+  double chss_volume = 0.0;    // m3, sum of the tank volumes
+  double initial_gas_temp_c = 0.0;  // degC, initial tank gas temperature (after the offset)
+
+  // ---- Element, component and tank state ---------------------------------------------------
+  std::array<ElementState, kElementSlots> elem{};
+  std::array<PipeWall, kElementSlots> pipe_wall{};
+  std::array<TankState, kTankSlots> tank{};
+  WallProfile tank_wall_old{};  // wall profile at entry of the tank update in progress
+
+  // Per line component c (index 0: the station and the line losses along component 1).
+  std::array<double, kComponentSlots> line_length{};     // m, pipe elements only
+  std::array<double, kComponentSlots> line_volume{};     // m3, pipe elements only
+  std::array<int, kComponentSlots> bend_total{};         // sum of id 6 over the pipe elements
+  std::array<double, kComponentSlots> equiv_diameter{};  // m, 2 sqrt(line_volume / (pi line_length))
+  std::array<double, kComponentSlots> total_volume{};    // m3, all elements incl. the end fitting
+  std::array<double, kComponentSlots> outflow{};         // kg/s, through the end fitting this step
+  std::array<double, kComponentSlots> mean_outflow{};    // kg/s, mean over the one-second window
+  std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};  // kg/s into child j
+  std::array<double, kComponentSlots> friction_loss{};   // Pa
+  std::array<double, kComponentSlots> bend_loss{};       // Pa
+
+  // ---- Run scalars -------------------------------------------------------------------------
+  double dt = kFillTimeStep;  // s
+  int steps_per_second = kStepsPerSecond;
+  double t = 0.0;             // s
+  long long step = 0;
+  int window_steps = 0;       // steps since the start of the one-second window
+  int tank_update_interval = kTankUpdateSteps;
+  int run_flag = 0;           // 1 while the run goes on, -1 when it is to end
+  double next_second = 1.0;   // s, the whole second at which the next window starts
+  double T_amb = 0.0;         // K
+  double T_cool = 0.0;        // K, precooling temperature of the sweep point
+  double station_p = 0.0;     // Pa, hose pressure
+  double station_T = 0.0;     // K
+  double station_rho = 0.0;   // kg/m3
+  double station_u = 0.0;     // J/kg
+  double station_h = 0.0;     // J/kg
+
+  // ---- Running results over a run ----------------------------------------------------------
+  double peak_station_flow = 0.0;  // kg/s
+  double max_tank_p = 0.0;         // Pa
+  int max_tank_p_tank = 0;         // display number (tank_numbers) of the tank that set it
+  double max_tank_T = 0.0;         // K
+  int max_tank_T_tank = 0;         // display number
+  int max_tank_T_elem = 0;         // tank element of the hottest tank
+  int hottest_tank = 0;            // tank k of the hottest tank
+  double max_tank_soc = 0.0;       // %
+  int max_tank_soc_tank = 0;       // display number
+  int coldest_tank = 0;            // tank k with the lowest gas temperature in the current step
+  int coldest_elem = 0;            // its element
+  double max_injector_velocity = 0.0;   // m/s
+  double end_injector_velocity = 0.0;   // m/s
+  double mean_injector_velocity = 0.0;  // m/s (a sum over the steps until the end of the run)
+};
+
+// ---- Driver --------------------------------------------------------------------------------
+
+// Program driver: start-up (run configuration, status "0", parameter sheet, grids and tables,
+// status "-1"), the sweep over the precooling temperature with fill_run called until
+// search_done is set at each point, status "1". Returns the exit status: 0 after a complete sweep,
+// kExitSheetMissing (-1) when the sheet cannot be found. Other input errors throw InputError.
+int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run);
+
+// The sweep loop alone (inputs already loaded): runs every sweep point with fill_run. Throws
+// InputError for a zero or negative sweep_step when at least one point would run.
+void run_sweep(FillState& s, FillRunFn fill_run);
+
+// Resets the search state at the start of a sweep point (the search memory aprr_prev and the
+// stored residuals are kept).
+void reset_sweep_point(FillState& s);
+
+// Clears the console (ANSI sequence, only when it is a terminal) and prints the status screen:
+// `form` -1 is the initial form, 1..3 the form of that search stage.
+void print_status_screen(FillState& s, int form);
+
+// ---- Network and run set-up ----------------------------------------------------------------
+
+// Initial tank gas temperature in degC (before the offset) from initial_temp_rule (0 or 1) and the
+// ambient temperature. Throws InputError for another rule.
+double initial_tank_temp_c(double rule, double ambient_c);
+
+// Builds the network from the sheet (tank numbering, children and branch indices, element
+// constants, pipe wall geometry, tank wall meshes, per-line sums) and checks its topology and the
+// valve model and initial-temperature rule. Throws InputError naming the component or row.
+void build_fill_network(FillState& s);
+
+// Puts the network, the run scalars and the running results into their initial state for a fill
+// run (needs rho_ref from setup_fill_target). Calls build_fill_network.
+void fill_run_setup(FillState& s);
+
+// ---- Station and flow path -----------------------------------------------------------------
+
+struct LineLoss {
+  double friction = 0.0;  // Pa
+  double bend = 0.0;      // Pa
+};
+
+// Friction and 90-degree bend losses of a line of equivalent diameter D (m) and length L (m) with
+// n_bends bends carrying mdot (kg/s) of gas at rho (kg/m3) and mu (Pa s).
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu);
+
+// Mass flow (kg/s, never negative) through an end fitting with flow coefficient K for valve model
+// 1..4 (any other model gives 0). Pressures in Pa, rho_up in kg/m3, T_up in K.
+double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up,
+                         double K);
+
+// Station pressure, temperature and state at time t (s); copies p, T, rho, u into element 0.
+void station_step(FillState& s, double t);
+
+// Start-of-step copies and transport properties of every element 1..N.
+void element_start_copies(FillState& s);
+
+// Losses along component 1 (every step that is a multiple of 1000; otherwise unchanged).
+void station_losses_refresh(FillState& s);
+
+// Station flow outflow[0] into component 1 through its end fitting, and its one-second mean.
+void station_flow(FillState& s);
+
+// Branch flows of line component c into its children, its outflow and mean, and the mass and
+// energy balance of its elements with pipe-wall heat.
+void line_component_step(FillState& s, int c);
+
+// Steps every component in ascending order (lines and tanks, with the injector-velocity sum of
+// tank 1).
+void components_step(FillState& s);
+
+// The physics of one time step of a fill run, in order: t, step and window_steps advance, station,
+// start-of-step copies, losses of component 1, station flow, all components. The peak-flow sample,
+// running results, search step and window restart of the fill loop follow it.
+void network_step(FillState& s);
+
+// ---- Vehicle tanks -------------------------------------------------------------------------
+
+// One time step of tank component c (tank k): mass balance every step, tank update at step 1 and
+// at multiples of tank_update_interval.
+void tank_component_step(FillState& s, int c, int k);
+
+// Inner heat-transfer coefficient of tank k, W/(m2 K) (forced and natural convection); sets the
+// tank's injector velocity and the run's maximum injector velocity.
+double tank_inner_h(FillState& s, int k);
+
+// Nusselt number of natural convection in a tank: 0.104 Ra^0.352. p in Pa, T in K, D in m, rho in
+// kg/m3, dT in K, mu in Pa s, cp in J/(kg K), k_gas in W/(m K).
+double tank_natural_nu(const PropertyData& props, double p, double T, double D, double rho,
+                       double dT, double mu, double cp, double k_gas);
+
+// Gas temperature iteration of tank k over an update interval dt_tank (s): finds the temperature
+// that closes the energy balance with the wall solve; writes gas_T, gas_p, gas_u and the wall.
+// Throws InputError naming the tank and time when the iteration does not converge.
+void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double h_in,
+                      double rho_before);
+
+// Wall solve of tank k from tank_wall_old at gas temperature T_g (K) with inner coefficient h_in
+// over dt (s); the new profile replaces the tank's wall profile.
+void solve_tank_wall(FillState& s, int k, double T_g, double h_in, double dt);
+
+// ---- Pipe walls ----------------------------------------------------------------------------
+
+// Pipe wall nodes for a wall thickness s (m): trunc(s / 0.0001), at least 5 and at most 15.
+int pipe_wall_node_count(double thickness);
+
+// Recomputes the denominator of the steady-state wall estimate after h_i has changed.
+void pipe_wall_refresh_steady(PipeWall& wall);
+
+// Heat flow (W) from the wall of pipe element e into its gas at T_gas (K) with mean flow mdot
+// (kg/s); advances the pipe wall profile.
+double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas);
+
+}  // namespace tavrin
