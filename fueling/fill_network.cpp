@@ -285,6 +285,8 @@ void build_lines(FillState& s) {
     s.bend_total[i] = 0;
     s.equiv_diameter[i] = 0.0;
     s.total_volume[i] = 0.0;
+    s.bend_coef[i] = 0.0;
+    s.bend_x_pow[i] = 0.0;
   }
   for (int c = 1; c <= sh.ncomp; ++c) {
     const auto i = static_cast<std::size_t>(c);
@@ -301,6 +303,7 @@ void build_lines(FillState& s) {
       s.total_volume[i] += v;
     }
     s.equiv_diameter[i] = 2.0 * std::sqrt(s.line_volume[i] / (kPi * s.line_length[i]));
+    if (s.line_length[i] > 0.0) bend_geometry(s.equiv_diameter[i], s.bend_coef[i], s.bend_x_pow[i]);
     // The equivalent diameter enters the station's line losses (component 1) and the injector
     // velocity of a tank (its feeding line); a line without pipe length has none.
     const bool feeds_tank = c + 1 <= sh.ncomp && sh.comp_is_tank[i + 1] != 0;

@@ -185,6 +185,8 @@ struct FillState {
   std::array<int, kComponentSlots> bend_total{};         // sum of id 6 over the pipe elements
   std::array<double, kComponentSlots> equiv_diameter{};  // m, 2 sqrt(line_volume / (pi line_length))
   std::array<double, kComponentSlots> total_volume{};    // m3, all elements incl. the end fitting
+  std::array<double, kComponentSlots> bend_coef{};       // 0.00241 alpha 90 of the equivalent diameter
+  std::array<double, kComponentSlots> bend_x_pow{};      // x^0.84, x = 0.05 m / (equiv_diameter / 2)
   std::array<double, kComponentSlots> outflow{};         // kg/s, through the end fitting this step
   std::array<double, kComponentSlots> mean_outflow{};    // kg/s, mean over the one-second window
   std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};  // kg/s into child j
@@ -270,6 +272,15 @@ struct LineLoss {
 // Friction and 90-degree bend losses of a line of equivalent diameter D (m) and length L (m) with
 // n_bends bends carrying mdot (kg/s) of gas at rho (kg/m3) and mu (Pa s).
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu);
+
+// The same with the bend geometry of the line precomputed: bend_coef = 0.00241 alpha 90 and
+// x_pow = x^0.84 (see bend_geometry); gives results identical to line_losses.
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
+                     double x_pow);
+
+// Bend geometry of a line of equivalent diameter D (m): x = 0.05 / (D/2) (bend radius over pipe
+// radius), alpha = 0.95 + 17.2 x^-1.96; sets bend_coef = 0.00241 alpha 90 and x_pow = x^0.84.
+void bend_geometry(double D, double& bend_coef, double& x_pow);
 
 // Mass flow (kg/s, never negative) through an end fitting with flow coefficient K for valve model
 // 1..4 (any other model gives 0). Pressures in Pa, rho_up in kg/m3, T_up in K.

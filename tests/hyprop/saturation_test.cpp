@@ -226,5 +226,24 @@ TEST(Saturation, TemperatureSearchFailsWithAFailedInnerSolve) {
   EXPECT_EQ(status, 0);
 }
 
+// Both continuations of the four bisection steps end on the stopping test |ps/p - 1| < 1.0e-8: the
+// secant iteration below 0.9 pc and the bisection from 0.9 pc (1.16676 MPa) on. The volumes returned
+// are those of the saturation solve at the returned temperature.
+TEST(Saturation, TemperatureSearchStopsOnTheRelativePressureTest) {
+  for (double p : {7360.0, 1.0e5, 1.1e6, 1.16e6, 1.167e6, 1.17e6}) {
+    SCOPED_TRACE(::testing::Message() << "p = " << p << " Pa");
+    int status = 7;
+    double vL = 0, vV = 0;
+    const double T = F__TS_P(status, p, vL, vV);
+    ASSERT_EQ(status, 0);
+    double vL2 = 0, vV2 = 0;
+    const double ps = F__PS_T(status, T, vL2, vV2);
+    ASSERT_EQ(status, 0);
+    EXPECT_LT(std::fabs(ps / p - 1.0), 1.0e-8);
+    EXPECT_EQ(vL, vL2);
+    EXPECT_EQ(vV, vV2);
+  }
+}
+
 }  // namespace
 }  // namespace hyprop
