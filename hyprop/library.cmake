@@ -68,7 +68,9 @@ if(WIN32)
   else()
     add_test(NAME hyprop.dll_load COMMAND hyprop_dll_load_test WORKING_DIRECTORY $<TARGET_FILE_DIR:hyprop>)
     set_tests_properties(hyprop.dll_load PROPERTIES
-      ENVIRONMENT "WINEDEBUG=-all"
+      # wine keeps its prefix in the build tree; creating it on the first run takes a while.
+      ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
+      TIMEOUT 300
       PASS_REGULAR_EXPRESSION "hyprop.dll: all checks passed"
       FAIL_REGULAR_EXPRESSION "FAILED"
       # A host whose kernel cannot execute 32-bit programs cannot start wine's 32-bit loader.
