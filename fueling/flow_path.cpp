@@ -6,7 +6,17 @@
 
 namespace tavrin {
 
-LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu) {
+void bend_geometry(double D, double& bend_coef, double& x_pow) {
+  // Loss coefficient of a 90 degree bend of radius 0.05 m as a function of the bend radius over
+  // the pipe radius x (and the Reynolds number, applied per step).
+  const double x = 0.05 / (D / 2.0);
+  const double alpha = 0.95 + 17.2 * std::pow(x, -1.96);
+  bend_coef = 0.00241 * alpha * 90.0;
+  x_pow = std::pow(x, 0.84);
+}
+
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
+                     double x_pow) {
   const double area = 0.7853981633974483 * (D * D);
   const double q = mdot / rho;
   const double v = q / area;
@@ -18,18 +28,20 @@ LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, d
     loss.friction = lambda * (L / D) * rho * (v * v) / 2.0;
   }
   if (mdot >= 0.001 && n_bends >= 1) {
-    // Loss coefficient of a 90 degree bend of radius 0.05 m as a function of the bend radius over
-    // the pipe radius x and the Reynolds number.
-    const double x = 0.05 / (D / 2.0);
-    const double alpha = 0.95 + 17.2 * std::pow(x, -1.96);
-    const double k_bend = 0.00241 * alpha * 90.0 * std::pow(re, -0.17) * std::pow(x, 0.84);
+    const double k_bend = bend_coef * std::pow(re, -0.17) * x_pow;
     loss.bend = static_cast<double>(n_bends) * k_bend * rho * (v * v) / 2.0;
   }
   return loss;
 }
 
-double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up,
-                         double K) {
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu) {
+  double bend_coef = 0.0;
+  double x_pow = 0.0;
+  bend_geometry(D, bend_coef, x_pow);
+  return line_losses(mdot, rho, D, L, n_bends, mu, bend_coef, x_pow);
+}
+
+double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K) {
   const double dp = p_up - p_down;
   if (dp <= 0.0) return 0.0;  // no reverse flow
   switch (valve_model) {
@@ -97,8 +109,9 @@ void element_start_copies(FillState& s) {
 void station_losses_refresh(FillState& s) {
   if (s.step % kLossRefreshSteps != 0) return;
   const int first = s.sheet.comp_first_elem[1];
-  const LineLoss loss = line_losses(s.mean_outflow[0], s.station_rho, s.equiv_diameter[1], s.line_length[1],
-                                    s.bend_total[1], s.elem[static_cast<std::size_t>(first)].mu);
+  const LineLoss loss =
+      line_losses(s.mean_outflow[0], s.station_rho, s.equiv_diameter[1], s.line_length[1], s.bend_total[1],
+                  s.elem[static_cast<std::size_t>(first)].mu, s.bend_coef[1], s.bend_x_pow[1]);
   s.friction_loss[0] = loss.friction;
   s.bend_loss[0] = loss.bend;
 }
@@ -129,8 +142,9 @@ void line_component_step(FillState& s, int c) {
   for (int j = 1; j <= children; ++j) {
     const auto k = static_cast<std::size_t>(s.child[ci][static_cast<std::size_t>(j)]);
     if (s.line_length[k] > 0.0) {
-      const LineLoss loss = line_losses(s.mean_outflow[ci], fitting.rho0, s.equiv_diameter[k], s.line_length[k],
-                                        s.bend_total[k], fitting.mu);
+      const LineLoss loss =
+          line_losses(s.mean_outflow[ci], fitting.rho0, s.equiv_diameter[k], s.line_length[k],
+                      s.bend_total[k], fitting.mu, s.bend_coef[k], s.bend_x_pow[k]);
       s.friction_loss[ci] = loss.friction;
       s.bend_loss[ci] = loss.bend;
     } else {
@@ -154,7 +168,9 @@ void line_component_step(FillState& s, int c) {
   const double f_in =
       c == 1 ? s.outflow[0]
              : s.branch_flow[static_cast<std::size_t>(parent)][static_cast<std::size_t>(s.branch_index[ci])];
-  const double h_entry = c == 1 ? s.station_h : s.elem[static_cast<std::size_t>(sh.comp_last_elem[static_cast<std::size_t>(parent)])].h;
+  const double h_entry =
+      c == 1 ? s.station_h
+             : s.elem[static_cast<std::size_t>(sh.comp_last_elem[static_cast<std::size_t>(parent)])].h;
 
   // 4. Element balances. The flow changes linearly with the volume passed, from the inflow at the
   // entry to the outflow at the end fitting; a face flow below zero carries no mass.

@@ -67,6 +67,8 @@ void BM_LineComponentStep(benchmark::State& state) {
   const ElementState pipe = s->elem[1];
   const ElementState fitting = s->elem[2];
   const WallProfile wall = s->pipe_wall[1].nodes;
+  s->window_steps = 7;  // a step without pipe coefficient refresh or wall sweep (most steps)
+  s->step = 2007;
   for (auto _ : state) {
     line_component_step(*s, 1);
     s->elem[1] = pipe;

@@ -20,12 +20,12 @@ TEST(FlowElementFlow, ModelsAtReferencePoints) {
     double flow;  // kg/s
   };
   const Case cases[] = {
-      {1, 1.0, 0.01628201009132228},    // K' = K for K >= 1
-      {1, 2.0, 0.05893404294260784},    //
-      {1, 0.25, 0.0061281903674515635}, // K' = 0.25^0.4 = 0.5743...
-      {2, 0.3, 0.030670515031939165},   //
-      {3, 0.3, 0.030622705391641716},   //
-      {4, 0.3, 0.026967725364553143},   //
+      {1, 1.0, 0.01628201009132228},     // K' = K for K >= 1
+      {1, 2.0, 0.05893404294260784},     //
+      {1, 0.25, 0.0061281903674515635},  // K' = 0.25^0.4 = 0.5743...
+      {2, 0.3, 0.030670515031939165},    //
+      {3, 0.3, 0.030622705391641716},    //
+      {4, 0.3, 0.026967725364553143},    //
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(flow_element_flow(c.model, 20e6, 19e6, 15.0, 250.0, c.K), c.flow, 1e-13 * c.flow)
@@ -154,6 +154,20 @@ TEST(FillStep, PipeElementsBalanceTheLinearFaceFlows) {
   const double f_face = f_in + (out - f_in) * pipes / s->total_volume[1];
   EXPECT_GT(f_in, 0.0);
   EXPECT_NEAR(m_after - m_before, (f_in - f_face) * s->dt, 1e-15);
+}
+
+// Flows are never negative in a fill, but a negative inflow must not drain an element through
+// its faces: the face masses are clipped to zero.
+TEST(FillStep, NegativeFaceFlowCarriesNoMass) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  s->step = 1;
+  s->window_steps = 1;
+  element_start_copies(*s);
+  s->outflow[0] = -0.01;  // into component 1; its branch sees equal pressures and carries nothing
+  line_component_step(*s, 1);
+  EXPECT_EQ(s->outflow[1], 0.0);
+  EXPECT_EQ(s->elem[1].m, s->elem[1].m0);
+  EXPECT_EQ(s->elem[2].m, s->elem[2].m0);
 }
 
 TEST(FillStep, ChildWithoutLineLengthHasNoLoss) {

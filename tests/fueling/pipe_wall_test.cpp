@@ -18,17 +18,30 @@ TEST(PipeWallNodes, CountFollowsThicknessWithTruncationAndLimits) {
     int nodes;
   };
   const Case cases[] = {
-      {0.00035, 5},           // 3 raised to 5
-      {0.0005, 5},            //
-      {0.0007, 7},            //
-      {0.001, 10},            //
-      {0.0045 - 0.0035, 9},   // just below 1 mm in double precision: 9.99999... truncates to 9
-      {0.00149, 14},          //
-      {0.0015, 15},           //
-      {0.002, 15},            // 20 capped at 15
-      {0.0, 5},               //
+      {0.00035, 5},          // 3 raised to 5
+      {0.0005, 5},           //
+      {0.0007, 7},           //
+      {0.001, 10},           //
+      {0.0045 - 0.0035, 9},  // just below 1 mm in double precision: 9.99999... truncates to 9
+      {0.00149, 14},         //
+      {0.0015, 15},          //
+      {0.002, 15},           // 20 capped at 15
+      {0.0, 5},              //
   };
   for (const Case& c : cases) EXPECT_EQ(pipe_wall_node_count(c.thickness), c.nodes) << c.thickness;
+}
+
+// The count is taken from r_o - r_i of the sheet's diameters: 9 mm and 7 mm give a wall of
+// 0.0045 - 0.0035 m, just below 1 mm, and so 9 nodes.
+TEST(PipeWallNodes, SheetDiametersJustBelowOneMillimetreWall) {
+  std::vector<Line> l = one_tank_network();
+  for (Line& line : l) {
+    if (line.elem == 4 && line.id == 3) line.value = 0.007;
+    if (line.elem == 4 && line.id == 4) line.value = 0.009;
+  }
+  auto s = make_run(sheet_text(l));
+  EXPECT_EQ(s->pipe_wall[4].n, 9);
+  EXPECT_DOUBLE_EQ(s->pipe_wall[4].dr, (0.0045 - 0.0035) / 9.0);
 }
 
 class PipeWallTest : public ::testing::Test {
@@ -73,7 +86,8 @@ TEST_F(PipeWallTest, EqualTemperaturesExchangeNoHeat) {
     const double q = pipe_wall_heat(*s, kElem, 0.02, s->T_amb);
     EXPECT_EQ(q, 0.0) << step;
   }
-  for (int j = 0; j < 15; ++j) EXPECT_EQ(wall().nodes[static_cast<std::size_t>(j)], before[static_cast<std::size_t>(j)]);
+  for (int j = 0; j < 15; ++j)
+    EXPECT_EQ(wall().nodes[static_cast<std::size_t>(j)], before[static_cast<std::size_t>(j)]);
 }
 
 TEST_F(PipeWallTest, GasJustBelowTheWallDrawsTheClampedFlow) {
