@@ -131,8 +131,8 @@ TEST_F(EndToEndDefueling, MissingSheetLeavesStatusZeroAndExitsMinusOne) {
 }
 
 TEST_F(EndToEndDefueling, RunThatCannotReachItsEndStopsWithoutAResultFile) {
-  // Ramp-rate control at 200 MPa/min down to a gas temperature of -250 degC: the regulator pressure
-  // reaches zero first.
+  // Ramp-rate control at 200 MPa/min down to a gas temperature of -300 degC, below absolute zero:
+  // the end can never be reached, and the run stops once the discharge leaves the model's range.
   std::string sheet = fast_sheet();
   std::vector<std::string> lines;
   std::istringstream in(sheet);
@@ -140,7 +140,7 @@ TEST_F(EndToEndDefueling, RunThatCannotReachItsEndStopsWithoutAResultFile) {
   lines[21] = "Control selector,-,0,0,0,0,0,0,0,0,0,0";
   lines[22] = "Ramp rate,MPa/min,200,0,0,0,0,0,0,0,0,0";
   lines[23] = "Stop criterion,-,1,0,0,0,0,0,0,0,0,0";
-  lines[24] = "End value,degC,-250,0,0,0,0,0,0,0,0,0";
+  lines[24] = "End value,degC,-300,0,0,0,0,0,0,0,0,0";
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   prepare(text);

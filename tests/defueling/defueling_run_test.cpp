@@ -137,12 +137,18 @@ TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
 }
 
 TEST(DefuelingRun, StoppedRunLeavesNoResultFile) {
-  // The regulator pressure reaches zero long before the gas reaches -250 degC.
+  // A gas temperature of -300 degC, below absolute zero, can never be reached: the run stops once
+  // the discharge leaves the model's range (non-physical state, or the regulator pressure at zero).
   test::TempDir dir;
   auto s = test::make_state(
-      test::one_tank_sheet().scalar(21, 0.0).scalar(22, 200.0).scalar(23, 1.0).scalar(24, -250.0));
+      test::one_tank_sheet().scalar(21, 0.0).scalar(22, 200.0).scalar(23, 1.0).scalar(24, -300.0));
   std::FILE* console = std::fopen(dir.file("console.txt").c_str(), "w");
-  EXPECT_THROW(defueling_run(*s, dir.file("result.csv"), console), DefuelingStop);
+  try {
+    defueling_run(*s, dir.file("result.csv"), console);
+    ADD_FAILURE() << "expected DefuelingStop";
+  } catch (const DefuelingStop& e) {
+    EXPECT_NE(std::string(e.what()).find(" at t = "), std::string::npos) << e.what();
+  }
   std::fclose(console);
   EXPECT_FALSE(std::filesystem::exists(dir.file("result.csv")));
 }
