@@ -1,0 +1,90 @@
+#include "hyprop/TRANSPORT.h"
+
+#include <cmath>
+
+#include "hyprop/CONSTANTS.h"
+#include "hyprop/PROPERTIES.h"
+
+namespace hyprop {
+
+namespace {
+
+// Amount density in mol/dm3 with the molar mass 2.01588 g/mol of the conductivity correlation.
+double rho_n(double v) {
+  return (1.0 / v) * F__MW() / 2.01588 * 0.001;
+}
+// Mass density in g/cm3.
+double rho_g(double v) {
+  return (1.0 / v) * F__MW() * 0.001 * 0.001;
+}
+
+}  // namespace
+
+double F__LAMBDA_PT(int& status, double p, double T) {
+  const double v = F__V_PT(status, p, T);
+  return F__LAMBDA_TVX(T, v, 0.25);
+}
+
+double F__LAMBDA_TVX(double T, double v, double x) {
+  return F__LAMBDA_0_TX(T, x) + F__LAMBDA_EX_TV(T, v) + F__LAMBDA_CRIT_TV(T, v);
+}
+
+// Dilute gas: polynomials in ln T inside exponentials; x is the para fraction (0.25 for normal H2).
+double F__LAMBDA_0_TX(double T, double x) {
+  constexpr double AI[10] = {7.4275, 31.42,  -79.711, 66.183,     -28.891,
+                             7.5243, -1.212, 0.11863, -0.0064758, 0.00015138};
+  constexpr double BI[5] = {-167.03, 98.567, -23.775, 2.8859, -0.15329};
+  const double L = std::log(T);
+  double sumA = 0.0, sumB = 0.0, Lk = 1.0;
+  for (int k = 0; k < 10; ++k) {
+    sumA += AI[k] * Lk;
+    if (k < 5) sumB += BI[k] * Lk;
+    Lk *= L;
+  }
+  const double lamA = std::exp(sumA);
+  const double lamB = std::exp(sumB);
+  return (7.0588e-05 * T + 0.971516) * lamA + ((x - 0.25) / 0.75) * ((lamA + lamB) - lamA);
+}
+
+double F__LAMBDA_EX_TV(double T, double v) {
+  const double rn = rho_n(v);
+  return 0.0015843 * rn + (1.0664e-07 * T + 3.8611e-05) * (std::exp(2.1 * std::pow(rn, 0.36)) - 1.0);
+}
+
+double F__LAMBDA_CRIT_TV(double T, double v) {
+  if (!(T >= 77.0 && T <= 108.35658)) return 0.0;
+  const double rho_star = 15.556 - 0.008229 * std::pow(T - 32.938, 1.5);
+  const double a = 0.138 * (rho_n(v) - rho_star);
+  return (0.00635363 - 5.863e-05 * T) * std::exp(-a * a);
+}
+
+double F__MU_PT(int& status, double p, double T) {
+  const double v = F__V_PT(status, p, T);
+  return F__MU_TV(T, v);
+}
+
+double F__MU_TV(double T, double v) {
+  return F__MU_0_T(T) + F__MU_EX_TV(T, v);
+}
+
+// Dilute gas from a collision integral S(ln(T/44.9)); the raw result is in micropoise.
+double F__MU_0_T(double T) {
+  const double a = std::log(T / 44.9);
+  const double S =
+      std::exp(0.354125 - 0.427581 * a + 0.149251 * a * a - 0.037174 * a * a * a + 0.003176 * a * a * a * a);
+  return 266.93 * std::sqrt(F__MW() * T) / 8.363664 / S * 0.1 * 1.0e-7;
+}
+
+double F__MU_EX_TV(double T, double v) {
+  const double rg = rho_g(v);
+  const double A =
+      std::exp(std::log(rg) + 5.7694 + 65.0 * std::pow(rg, 1.5) - 6.0e-06 * std::exp(127.2 * rg));
+  const double theta = rg / 0.07;
+  // The single-precision value of 0.07 enters only the cube of the last term.
+  const double theta3 = rg / 0.07000000029802322;
+  const double E = 7.2 * (std::pow(theta, 6) - std::pow(theta, 1.5)) + 10.0 -
+                   17.63 * std::exp(-58.75 * theta3 * theta3 * theta3);
+  return A * std::exp(E / T) * 1.0e-7;
+}
+
+}  // namespace hyprop

@@ -1,0 +1,49 @@
+#include "hyprop/T_UV.h"
+
+#include <cmath>
+
+#include "hyprop/CONSTANTS.h"
+#include "hyprop/HELMHOLTZ.h"
+#include "hyprop/PROPERTIES.h"
+#include "hyprop/TOOLBOX.h"
+
+namespace hyprop {
+
+double F__U(double tau, double delta) {
+  return tau * (F__PHI_0_T(tau, delta) + F__PHI_R_T(tau, delta));
+}
+
+double F__U_TV(int& status, double T, double v) {
+  status = 0;
+  return f__gascon() * T * F__U(f__tau(T), f__delta(v));
+}
+
+double F__CV_TV(int& status, double T, double v) {
+  status = 0;
+  return f__gascon() * f__cv(f__tau(T), f__delta(v));
+}
+
+// Newton's method at constant volume, du = cv dT, started from the ideal-gas-like state at 1000 Pa and
+// 273.15 K.
+double F__T_UV(int& status, double u, double v) {
+  const double u0 = F__U_PT(status, 1000.0, 273.15);
+  const double cv0 = F__CV_PT(status, 1000.0, 273.15);
+  double T = 273.15 + (u - u0) / cv0;
+  for (int it = 1; it <= 100; ++it) {
+    const double ucalc = F__U_TV(status, T, v);
+    if (std::fabs((ucalc - u) / u) < 1.0e-7) {
+      status = 0;
+      return T;
+    }
+    T += (u - ucalc) / F__CV_TV(status, T, v);
+  }
+  status = -1;
+  return T;
+}
+
+double F__P_UV(int& status, double u, double v) {
+  const double T = F__T_UV(status, u, v);
+  return F__P_TV(status, T, v);
+}
+
+}  // namespace hyprop

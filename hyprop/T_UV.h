@@ -1,0 +1,17 @@
+// Temperature and pressure from molar internal energy (J/mol) and molar volume (m3/mol).
+#pragma once
+
+namespace hyprop {
+
+// u/(RT) = tau (phi0_t + phir_t).
+double F__U(double tau, double delta);
+// Internal energy (J/mol) at (T, v), evaluated directly (no phase split); status = 0.
+double F__U_TV(int& status, double T, double v);
+// Isochoric heat capacity (J/(mol K)) at (T, v), evaluated directly; status = 0.
+double F__CV_TV(int& status, double T, double v);
+// Temperature (K) from (u, v): Newton's method at constant volume, at most 100 steps.
+double F__T_UV(int& status, double u, double v);
+// Pressure (Pa) from (u, v): F__P_TV at the temperature of F__T_UV; the status left is that of F__P_TV.
+double F__P_UV(int& status, double u, double v);
+
+}  // namespace hyprop

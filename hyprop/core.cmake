@@ -1,0 +1,14 @@
+# hyprop_core: every computing routine of the property library, callable from C++ in namespace hyprop.
+# Position-independent, since the shared library hyprop is built from it.
+add_library(hyprop_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/CONSTANTS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TOOLBOX.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HELMHOLTZ.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CORRELATIONS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PROPERTIES.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/T_UV.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BC_T.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TRANSPORT.cpp)
+set_target_properties(hyprop_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_include_directories(hyprop_core PUBLIC ${PROJECT_SOURCE_DIR})
+tavrin_warnings(hyprop_core)

@@ -1,0 +1,68 @@
+# hyprop_families: the validity tests (BASE) and the exported routine families, callable from C++
+# (double-precision members, single-precision twins). Linked by the shared library and the tests.
+add_library(hyprop_families STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/BASE.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_frame.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_pt.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_saturated.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_two_phase.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_inverse.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_special.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_single.cpp)
+target_include_directories(hyprop_families PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hyprop_families PUBLIC hyprop_core)
+set_target_properties(hyprop_families PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+tavrin_warnings(hyprop_families)
+
+# The export list: one name per line, in byte order (the order of the ordinals).
+set(HYPROP_EXPORT_LIST ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HYPROP_EXPORT_LIST})
+file(STRINGS ${HYPROP_EXPORT_LIST} hyprop_export_names REGEX "[^ \t]")
+list(LENGTH hyprop_export_names hyprop_export_count)
+if(NOT hyprop_export_count EQUAL 27)
+  message(FATAL_ERROR "${HYPROP_EXPORT_LIST}: ${hyprop_export_count} names, the export table has 27")
+endif()
+
+# hyprop: the shared library. Every symbol is hidden except the names of the export list.
+add_library(hyprop SHARED ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp)
+target_include_directories(hyprop PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(hyprop PRIVATE HYPROP_BUILDING_LIBRARY)
+target_link_libraries(hyprop PRIVATE hyprop_families)
+set_target_properties(hyprop PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON
+  PUBLIC_HEADER ${CMAKE_CURRENT_SOURCE_DIR}/hyprop.h)
+tavrin_warnings(hyprop)
+
+if(WIN32)
+  # 32-bit Windows: undecorated __stdcall names with ordinals 1..27 from a module-definition file.
+  set(hyprop_def "LIBRARY hyprop\nEXPORTS\n")
+  set(ordinal 1)
+  foreach(name IN LISTS hyprop_export_names)
+    string(APPEND hyprop_def "  ${name} @${ordinal}\n")
+    math(EXPR ordinal "${ordinal} + 1")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/hyprop.def CONTENT "${hyprop_def}" @ONLY)
+  target_sources(hyprop PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/hyprop.def)
+  target_link_options(hyprop PRIVATE -Wl,--kill-at)
+  set_target_properties(hyprop PROPERTIES PREFIX "")
+else()
+  # ELF: a version script generated from the export list; "local: *" hides the rest, including the
+  # static C++ runtime pieces and the core's symbols.
+  set(hyprop_map "{\n  global:\n")
+  foreach(name IN LISTS hyprop_export_names)
+    string(APPEND hyprop_map "    ${name};\n")
+  endforeach()
+  string(APPEND hyprop_map "  local:\n    *;\n};\n")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/hyprop.map CONTENT "${hyprop_map}" @ONLY)
+  target_link_options(hyprop PRIVATE "LINKER:--version-script=${CMAKE_CURRENT_BINARY_DIR}/hyprop.map")
+  set_property(TARGET hyprop APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/hyprop.map)
+endif()
+
+install(TARGETS hyprop
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hyprop
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT hyprop
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hyprop
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hyprop COMPONENT hyprop)

@@ -1,0 +1,13 @@
+# hyprop_tests: the test program of the property library. The exported layer adds its own sources
+# from library.cmake with target_sources.
+add_executable(hyprop_tests
+  ${CMAKE_CURRENT_LIST_DIR}/constants_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/toolbox_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/helmholtz_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/correlations_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saturation_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/properties_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transport_test.cpp)
+target_link_libraries(hyprop_tests PRIVATE hyprop_core GTest::gtest_main)
+tavrin_warnings(hyprop_tests)
+gtest_discover_tests(hyprop_tests DISCOVERY_TIMEOUT 60)

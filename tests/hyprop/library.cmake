@@ -1,0 +1,44 @@
+# Tests of the exported layer: GoogleTest sources in hyprop_tests, the export-table check, a C program
+# against the public header and the shared library, and an installation check.
+target_sources(hyprop_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BASE_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/family_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/family_units_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/family_messages_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/family_round_trip_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/family_single_test.cpp)
+target_link_libraries(hyprop_tests PRIVATE hyprop_families)
+
+# The shared library's dynamic symbol table must hold exactly the committed export list.
+if(WIN32)
+  set(hyprop_symbol_tool ${CMAKE_OBJDUMP})
+else()
+  set(hyprop_symbol_tool ${CMAKE_NM})
+endif()
+add_test(NAME hyprop.export_table
+  COMMAND ${CMAKE_COMMAND}
+    -DLIBRARY=$<TARGET_FILE:hyprop>
+    -DEXPORTS=${PROJECT_SOURCE_DIR}/hyprop/exports.txt
+    -DTOOL=${hyprop_symbol_tool}
+    -DWINDOWS=${WIN32}
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+
+# A C program that includes the public header, links the shared library and calls it.
+add_executable(hyprop_c_api_test ${CMAKE_CURRENT_LIST_DIR}/c_api_test.c)
+target_link_libraries(hyprop_c_api_test PRIVATE hyprop)
+set_target_properties(hyprop_c_api_test PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+tavrin_warnings(hyprop_c_api_test)
+add_test(NAME hyprop.c_api COMMAND hyprop_c_api_test)
+set_tests_properties(hyprop.c_api PROPERTIES
+  PASS_REGULAR_EXPRESSION "In USERFUNC with argument 5\n"
+  FAIL_REGULAR_EXPRESSION "FAILED")
+
+# cmake --install puts the shared library and the C header in place.
+add_test(NAME hyprop.install
+  COMMAND ${CMAKE_COMMAND}
+    -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install_check
+    -DLIBRARY_NAME=$<TARGET_FILE_NAME:hyprop>
+    -DLIBDIR=$<IF:$<BOOL:${WIN32}>,${CMAKE_INSTALL_BINDIR},${CMAKE_INSTALL_LIBDIR}>
+    -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)

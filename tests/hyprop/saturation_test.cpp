@@ -1,0 +1,199 @@
+// Saturation line, phase tests and saturated-state routines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hyprop/CONSTANTS.h"
+#include "hyprop/CORRELATIONS.h"
+#include "hyprop/HELMHOLTZ.h"
+#include "hyprop/PROPERTIES.h"
+#include "hyprop/TOOLBOX.h"
+#include "tests/hyprop/tolerance.h"
+
+namespace hyprop {
+namespace {
+
+using testing_support::Within;
+
+TEST(Saturation, AtTheCriticalPointWithoutIterating) {
+  int status = 7;
+  double vL = 0, vV = 0;
+  EXPECT_EQ(F__PS_T(status, F__TCRIT(), vL, vV), F__PCRIT());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(vL, 1.0 / 15508.0);
+  EXPECT_EQ(vV, 1.0 / 15508.0);
+  status = 7;
+  EXPECT_EQ(F__TS_P(status, F__PCRIT(), vL, vV), F__TCRIT());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(vL, 1.0 / 15508.0);
+  EXPECT_EQ(vV, 1.0 / 15508.0);
+}
+
+TEST(Saturation, PressureAt20KFromTheEquationOfState) {
+  int status = 7;
+  double vL = 0, vV = 0;
+  const double ps = F__PS_T(status, 20.0, vL, vV);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Within(ps, 90.47e3, 0.0, 0.005e3));
+  // The correlation is only the start value and differs visibly.
+  EXPECT_TRUE(Within(F__PS(20.0), 90.66e3, 0.0, 0.005e3));
+}
+
+// At the solution both phases have the same pressure and Gibbs energy, and the solvers of T and p
+// invert each other.
+TEST(Saturation, PhaseEquilibriumAndInverse) {
+  for (double T : {13.957, 14.5, 16.0, 20.0, 24.0, 28.0, 31.0, 32.5}) {
+    SCOPED_TRACE(::testing::Message() << "T = " << T);
+    int status = 7;
+    double vL = 0, vV = 0;
+    const double ps = F__PS_T(status, T, vL, vV);
+    ASSERT_EQ(status, 0);
+    const double tau = f__tau(T), dL = f__delta(vL), dV = f__delta(vV);
+    EXPECT_LT(vL, vV);
+    EXPECT_TRUE(Within(GET__M(tau, dV), GET__M(tau, dL), 0.0, 1e-8));
+    EXPECT_TRUE(Within(GET__N(tau, dV), GET__N(tau, dL), 0.0, 1e-8));
+    // Vapour pressure from its own density agrees with the liquid's (returned) pressure.
+    EXPECT_TRUE(Within(f__gascon() * T / vV * F__Z(tau, dV), ps, 1e-7, 0.0));
+    double vL2 = 0, vV2 = 0;
+    const double Ts = F__TS_P(status, ps, vL2, vV2);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Within(Ts, T, 1e-7, 0.0));
+    EXPECT_TRUE(Within(vL2, vL, 1e-5, 0.0));
+    EXPECT_TRUE(Within(vV2, vV, 1e-5, 0.0));
+  }
+}
+
+// Clausius-Clapeyron: dps/dT = (hV - hL)/(T (vV - vL)), and sV - sL = (hV - hL)/T.
+// Below the triple point the solver takes half Newton steps; it still converges to equilibrium.
+TEST(Saturation, BelowTheTriplePoint) {
+  for (double T : {10.0, 12.0, 13.5}) {
+    int status = 7;
+    double vL = 0, vV = 0;
+    F__PS_T(status, T, vL, vV);
+    EXPECT_EQ(status, 0) << T;
+    const double tau = f__tau(T), dL = f__delta(vL), dV = f__delta(vV);
+    EXPECT_LT(std::fabs(GET__M(tau, dV) - GET__M(tau, dL)) + std::fabs(GET__N(tau, dV) - GET__N(tau, dL)),
+              1e-8)
+        << T;
+  }
+}
+
+TEST(Saturation, ClapeyronRelation) {
+  for (double T : {15.0, 20.0, 25.0, 30.0}) {
+    SCOPED_TRACE(::testing::Message() << "T = " << T);
+    int status = 0;
+    double vL, vV, hL, hV, sL, sV, a, b;
+    const double dT = 1.0e-3;
+    const double slope = (F__PS_T(status, T + dT, a, b) - F__PS_T(status, T - dT, a, b)) / (2 * dT);
+    S__VS_T(status, T, vL, vV);
+    S__HS_T(status, T, hL, hV);
+    S__SS_T(status, T, sL, sV);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Within(slope, (hV - hL) / (T * (vV - vL)), 1e-5, 0.0));
+    EXPECT_TRUE(Within(sV - sL, (hV - hL) / T, 1e-9, 0.0));
+  }
+}
+
+// The saturated-state routines evaluate their combination at (tau, deltaL) and (tau, deltaV) of the
+// saturation solve; the _P routines agree with the _T routines at the saturation temperature.
+TEST(Saturation, SaturatedStateRoutines) {
+  using Routine = void (*)(int&, double, double&, double&);
+  struct Pair {
+    const char* name;
+    Routine at_T, at_P;
+    double (*combination)(double T, double v);
+  };
+  const Pair pairs[] = {
+      {"VS", S__VS_T, S__VS_P, [](double, double v) { return v; }},
+      {"HS", S__HS_T, S__HS_P,
+       [](double T, double v) { return f__gascon() * T * f__h(f__tau(T), f__delta(v)); }},
+      {"SS", S__SS_T, S__SS_P, [](double T, double v) { return f__gascon() * f__s(f__tau(T), f__delta(v)); }},
+      {"CVS", S__CVS_T, S__CVS_P,
+       [](double T, double v) { return f__gascon() * f__cv(f__tau(T), f__delta(v)); }},
+      {"CPS", S__CPS_T, S__CPS_P,
+       [](double T, double v) { return f__gascon() * F__CP(f__tau(T), f__delta(v)); }},
+      {"WS", S__WS_T, S__WS_P,
+       [](double T, double v) {
+         return std::sqrt(F__W(f__tau(T), f__delta(v)) * f__gascon() * T / 2.01594 * 1000.0);
+       }},
+      {"KPS", S__KPS_T, S__KPS_P, [](double T, double v) { return F__KP(f__tau(T), f__delta(v)); }},
+  };
+  for (double T : {16.0, 22.0, 29.0}) {
+    int status = 7;
+    double vL, vV;
+    const double ps = F__PS_T(status, T, vL, vV);
+    for (const Pair& r : pairs) {
+      SCOPED_TRACE(::testing::Message() << r.name << " at T = " << T);
+      double yL = 0, yV = 0;
+      status = 7;
+      r.at_T(status, T, yL, yV);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(yL, r.combination(T, vL));
+      EXPECT_EQ(yV, r.combination(T, vV));
+      double zL = 0, zV = 0;
+      status = 7;
+      r.at_P(status, ps, zL, zV);
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(Within(zL, yL, 1e-5, 0.0));
+      EXPECT_TRUE(Within(zV, yV, 1e-5, 0.0));
+    }
+  }
+}
+
+TEST(Saturation, PhaseTests) {
+  int status = 0;
+  double vL, vV;
+  const double ps = F__PS_T(status, 20.0, vL, vV);
+  EXPECT_EQ(I__PHASE_PT(ps * 1.01, 20.0), 1);
+  EXPECT_EQ(I__PHASE_PT(ps, 20.0), 2);
+  EXPECT_EQ(I__PHASE_PT(ps * 0.99, 20.0), 3);
+  for (double p : {0.0, 1.0e5, 1.0e8}) {
+    EXPECT_EQ(I__PHASE_PT(p, F__TCRIT()), 4) << p;
+    EXPECT_EQ(I__PHASE_PT(p, 300.0), 4) << p;
+  }
+  EXPECT_EQ(I__PHASE_TV(20.0, vL), 1);
+  EXPECT_EQ(I__PHASE_TV(20.0, 0.5 * vL), 1);
+  EXPECT_EQ(I__PHASE_TV(20.0, 0.5 * (vL + vV)), 2);
+  EXPECT_EQ(I__PHASE_TV(20.0, vV), 3);
+  EXPECT_EQ(I__PHASE_TV(20.0, 2 * vV), 3);
+  EXPECT_EQ(I__PHASE_TV(F__TCRIT(), 0.5 * (vL + vV)), 4);
+}
+
+// Close below Tc the liquid (full sum) and vapour (virial form) branches of the residual part do not
+// meet, and the Newton iteration of the saturation solver leaves its range: no convergence, the
+// volumes keep their correlation start values and the correlation pressure stands in.
+TEST(Saturation, NoConvergenceCloseToTheCriticalPoint) {
+  int status = 7;
+  double vL = 0, vV = 0;
+  const double ps = F__PS_T(status, 33.0, vL, vV);
+  EXPECT_EQ(status, -1);
+  double p0, vL0, vV0;
+  S__PSAT_INIT(33.0, p0, vL0, vV0);
+  EXPECT_EQ(vL, vL0);
+  EXPECT_EQ(vV, vV0);
+  EXPECT_EQ(ps, p0);
+  // Routines built on the saturation solve pass its status on.
+  double hL = 0, hV = 0;
+  status = 7;
+  S__HS_T(status, 33.0, hL, hV);
+  EXPECT_EQ(status, -1);
+}
+
+// F__TS_P fails as a whole (status -1, result 0) when a saturation solve of its search fails, instead
+// of going on with an undefined pressure; its bisection near pc meets such temperatures.
+TEST(Saturation, TemperatureSearchFailsWithAFailedInnerSolve) {
+  for (double p : {1.2e6, 1.25e6, 1.29e6}) {
+    int status = 7;
+    double vL = 0, vV = 0;
+    EXPECT_EQ(F__TS_P(status, p, vL, vV), 0.0) << p;
+    EXPECT_EQ(status, -1) << p;
+  }
+  // Below about 1.18 MPa every inner solve converges and the search succeeds.
+  int status = 7;
+  double vL = 0, vV = 0;
+  EXPECT_TRUE(Within(F__TS_P(status, 1.1e6, vL, vV), 32.07, 0.0, 0.01));
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace hyprop
