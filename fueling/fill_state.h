@@ -88,6 +88,8 @@ struct PipeWall {
   double h_o = 0.0;          // W/(m2 K), id 10
   double log_ratio = 0.0;    // ln(r_o / r_i)
   double dr = 0.0;           // m, (r_o - r_i) / n
+  double steady_factor = 0.0;  // W/K, 2 pi L lambda_w
+  double steady_den = 0.0;     // ln(r_o/r_i) + lambda_w/(h_i r_i) + lambda_w/(h_o r_o), follows h_i
   std::array<double, kMaxPipeWallNodes> capacity{};  // J/K, C_j = pi ((r_j + dr)^2 - r_j^2) L rho_w c_w
   std::array<double, kMaxPipeWallNodes> area_in{};   // m2, A_j- = 2 pi r_j L
   std::array<double, kMaxPipeWallNodes> area_out{};  // m2, A_j+ = 2 pi (r_j + dr) L
@@ -183,6 +185,8 @@ struct FillState {
   std::array<int, kComponentSlots> bend_total{};         // sum of id 6 over the pipe elements
   std::array<double, kComponentSlots> equiv_diameter{};  // m, 2 sqrt(line_volume / (pi line_length))
   std::array<double, kComponentSlots> total_volume{};    // m3, all elements incl. the end fitting
+  std::array<double, kComponentSlots> bend_coef{};       // 0.00241 alpha 90 of the equivalent diameter
+  std::array<double, kComponentSlots> bend_x_pow{};      // x^0.84, x = 0.05 m / (equiv_diameter / 2)
   std::array<double, kComponentSlots> outflow{};         // kg/s, through the end fitting this step
   std::array<double, kComponentSlots> mean_outflow{};    // kg/s, mean over the one-second window
   std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};  // kg/s into child j
@@ -247,7 +251,7 @@ void print_status_screen(FillState& s, int form);
 
 // Initial tank gas temperature in degC (before the offset) from initial_temp_rule (0 or 1) and the
 // ambient temperature. Throws InputError for another rule.
-double initial_tank_temp_c(int rule, double ambient_c);
+double initial_tank_temp_c(double rule, double ambient_c);
 
 // Builds the network from the sheet (tank numbering, children and branch indices, element
 // constants, pipe wall geometry, tank wall meshes, per-line sums) and checks its topology and the
@@ -268,6 +272,15 @@ struct LineLoss {
 // Friction and 90-degree bend losses of a line of equivalent diameter D (m) and length L (m) with
 // n_bends bends carrying mdot (kg/s) of gas at rho (kg/m3) and mu (Pa s).
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu);
+
+// The same with the bend geometry of the line precomputed: bend_coef = 0.00241 alpha 90 and
+// x_pow = x^0.84 (see bend_geometry); gives results identical to line_losses.
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
+                     double x_pow);
+
+// Bend geometry of a line of equivalent diameter D (m): x = 0.05 / (D/2) (bend radius over pipe
+// radius), alpha = 0.95 + 17.2 x^-1.96; sets bend_coef = 0.00241 alpha 90 and x_pow = x^0.84.
+void bend_geometry(double D, double& bend_coef, double& x_pow);
 
 // Mass flow (kg/s, never negative) through an end fitting with flow coefficient K for valve model
 // 1..4 (any other model gives 0). Pressures in Pa, rho_up in kg/m3, T_up in K.
@@ -328,6 +341,9 @@ void solve_tank_wall(FillState& s, int k, double T_g, double h_in, double dt);
 
 // Pipe wall nodes for a wall thickness s (m): trunc(s / 0.0001), at least 5 and at most 15.
 int pipe_wall_node_count(double thickness);
+
+// Recomputes the denominator of the steady-state wall estimate after h_i has changed.
+void pipe_wall_refresh_steady(PipeWall& wall);
 
 // Heat flow (W) from the wall of pipe element e into its gas at T_gas (K) with mean flow mdot
 // (kg/s); advances the pipe wall profile.

@@ -65,6 +65,13 @@ double F__PS_T(int& status, double T, double& vL, double& vV) {
     dL += corrL;
     dV += corrV;
   }
+  // Two equal densities satisfy equal pressure and equal Gibbs energy trivially: one state, not two
+  // phases. Between about 32.58 K and Tc, where the liquid (full sum) and vapour (virial form) branches
+  // of the residual part do not meet, the iteration can run both densities together (or past each
+  // other) and pass its test that way. Real solutions of this equation of state have a liquid at least
+  // twice as dense as the vapour, collapsed ones agree to about 1e-8, so one part in a million tells
+  // them apart; a collapsed result is no convergence.
+  if (converged && !(dL - dV > 1.0e-6 * dL)) converged = false;
   if (!converged) {
     // vL, vV keep the start values; the correlation pressure stands in for the undefined result.
     status = -1;

@@ -18,6 +18,7 @@ double GET__N_D(double tau, double delta);  // dK/ddelta
 // Saturation pressure (Pa) at T (13.957 K <= T <= Tc), with the saturated liquid and vapour molar
 // volumes vL, vV (m3/mol). Newton iteration on equal pressure and Gibbs energy, at most 100 steps.
 // On failure vL, vV keep the correlation start values and the correlation pressure is returned.
+// An iteration that ends with the two densities run together (one state, not two phases) has failed.
 double F__PS_T(int& status, double T, double& vL, double& vV);
 // Saturation temperature (K) at p (0 < p <= pc), with vL, vV at that temperature. On failure
 // (including a failed inner saturation solve) status is -1 and the result is 0.

@@ -46,8 +46,30 @@ if(WIN32)
   endforeach()
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/hyprop.def CONTENT "${hyprop_def}" @ONLY)
   target_sources(hyprop PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/hyprop.def)
-  target_link_options(hyprop PRIVATE -Wl,--kill-at)
+  target_link_options(hyprop PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
   set_target_properties(hyprop PROPERTIES PREFIX "")
+
+  # Checks of the DLL itself (the cross build has no GoogleTest): its export table against the list,
+  # and a C program, run beside the DLL, that loads it by name and calls it.
+  enable_testing()
+  add_test(NAME hyprop.dll_export_table
+    COMMAND ${CMAKE_COMMAND}
+      -DLIBRARY=$<TARGET_FILE:hyprop>
+      -DEXPORTS=${HYPROP_EXPORT_LIST}
+      -DTOOL=${CMAKE_OBJDUMP}
+      -DWINDOWS=ON
+      -P ${PROJECT_SOURCE_DIR}/tests/hyprop/check_exports.cmake)
+  add_executable(hyprop_dll_load_test ${PROJECT_SOURCE_DIR}/tests/hyprop/dll_load_test.c)
+  target_include_directories(hyprop_dll_load_test PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(hyprop_dll_load_test hyprop)
+  tavrin_warnings(hyprop_dll_load_test)
+  add_test(NAME hyprop.dll_load COMMAND hyprop_dll_load_test WORKING_DIRECTORY $<TARGET_FILE_DIR:hyprop>)
+  set_tests_properties(hyprop.dll_load PROPERTIES
+    ENVIRONMENT "WINEDEBUG=-all"
+    PASS_REGULAR_EXPRESSION "hyprop.dll: all checks passed"
+    FAIL_REGULAR_EXPRESSION "FAILED"
+    # A host whose kernel cannot execute 32-bit programs cannot start wine's 32-bit loader.
+    SKIP_REGULAR_EXPRESSION "Exec format error")
 else()
   # ELF: a version script generated from the export list; "local: *" hides the rest, including the
   # static C++ runtime pieces and the core's symbols.

@@ -9,36 +9,48 @@ target_sources(hyprop_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/family_single_test.cpp)
 target_link_libraries(hyprop_tests PRIVATE hyprop_families)
 
-# The shared library's dynamic symbol table must hold exactly the committed export list.
-if(WIN32)
-  set(hyprop_symbol_tool ${CMAKE_OBJDUMP})
-else()
-  set(hyprop_symbol_tool ${CMAKE_NM})
+# ELF builds (the Windows DLL has its own checks in hyprop/library.cmake).
+if(NOT WIN32)
+  # The shared library's dynamic symbol table must hold exactly the committed export list.
+  add_test(NAME hyprop.export_table
+    COMMAND ${CMAKE_COMMAND}
+      -DLIBRARY=$<TARGET_FILE:hyprop>
+      -DEXPORTS=${PROJECT_SOURCE_DIR}/hyprop/exports.txt
+      -DTOOL=${CMAKE_NM}
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+  # The check itself fails on an empty list and on a list that misses an exported name.
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/exports_empty.txt "")
+  file(STRINGS ${PROJECT_SOURCE_DIR}/hyprop/exports.txt hyprop_short_list)
+  list(POP_BACK hyprop_short_list)
+  list(JOIN hyprop_short_list "\n" hyprop_short_list)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/exports_short.txt "${hyprop_short_list}\n")
+  foreach(list_case IN ITEMS empty short)
+    add_test(NAME hyprop.export_table_rejects_${list_case}_list
+      COMMAND ${CMAKE_COMMAND}
+        -DLIBRARY=$<TARGET_FILE:hyprop>
+        -DEXPORTS=${CMAKE_CURRENT_BINARY_DIR}/exports_${list_case}.txt
+        -DTOOL=${CMAKE_NM}
+        -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+    set_tests_properties(hyprop.export_table_rejects_${list_case}_list PROPERTIES WILL_FAIL TRUE)
+  endforeach()
+
+  # A C program that includes the public header, links the shared library and calls it.
+  add_executable(hyprop_c_api_test ${CMAKE_CURRENT_LIST_DIR}/c_api_test.c)
+  target_link_libraries(hyprop_c_api_test PRIVATE hyprop)
+  set_target_properties(hyprop_c_api_test PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+  tavrin_warnings(hyprop_c_api_test)
+  add_test(NAME hyprop.c_api COMMAND hyprop_c_api_test)
+  set_tests_properties(hyprop.c_api PROPERTIES
+    PASS_REGULAR_EXPRESSION "In USERFUNC with argument 5\nhyprop C interface: all checks passed"
+    FAIL_REGULAR_EXPRESSION "FAILED")
+
+  # cmake --install puts the shared library and the C header in place.
+  add_test(NAME hyprop.install
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${PROJECT_BINARY_DIR}
+      -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install_check
+      -DLIBRARY_NAME=$<TARGET_FILE_NAME:hyprop>
+      -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+      -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
 endif()
-add_test(NAME hyprop.export_table
-  COMMAND ${CMAKE_COMMAND}
-    -DLIBRARY=$<TARGET_FILE:hyprop>
-    -DEXPORTS=${PROJECT_SOURCE_DIR}/hyprop/exports.txt
-    -DTOOL=${hyprop_symbol_tool}
-    -DWINDOWS=${WIN32}
-    -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
-
-# A C program that includes the public header, links the shared library and calls it.
-add_executable(hyprop_c_api_test ${CMAKE_CURRENT_LIST_DIR}/c_api_test.c)
-target_link_libraries(hyprop_c_api_test PRIVATE hyprop)
-set_target_properties(hyprop_c_api_test PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
-tavrin_warnings(hyprop_c_api_test)
-add_test(NAME hyprop.c_api COMMAND hyprop_c_api_test)
-set_tests_properties(hyprop.c_api PROPERTIES
-  PASS_REGULAR_EXPRESSION "In USERFUNC with argument 5\n"
-  FAIL_REGULAR_EXPRESSION "FAILED")
-
-# cmake --install puts the shared library and the C header in place.
-add_test(NAME hyprop.install
-  COMMAND ${CMAKE_COMMAND}
-    -DBUILD_DIR=${PROJECT_BINARY_DIR}
-    -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install_check
-    -DLIBRARY_NAME=$<TARGET_FILE_NAME:hyprop>
-    -DLIBDIR=$<IF:$<BOOL:${WIN32}>,${CMAKE_INSTALL_BINDIR},${CMAKE_INSTALL_LIBDIR}>
-    -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
-    -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)

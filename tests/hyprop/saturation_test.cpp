@@ -179,6 +179,37 @@ TEST(Saturation, NoConvergenceCloseToTheCriticalPoint) {
   EXPECT_EQ(status, -1);
 }
 
+// Near Tc the Newton iteration can run both densities into one state, where equal pressure and Gibbs
+// energy hold trivially; at 32.8 K it did so with a "saturation pressure" of 1.43 MPa, above pc. Such
+// an end is no convergence. Every solution reported over the last half kelvin below Tc is two phases:
+// the vapour less than half as dense as the liquid, the pressure below pc and rising with T.
+TEST(Saturation, CollapsedDensitiesAreNoConvergence) {
+  int status = 7;
+  double vL = 0, vV = 0;
+  const double ps = F__PS_T(status, 32.8, vL, vV);
+  EXPECT_EQ(status, -1);
+  double p0, vL0, vV0;
+  S__PSAT_INIT(32.8, p0, vL0, vV0);
+  EXPECT_EQ(vL, vL0);
+  EXPECT_EQ(vV, vV0);
+  EXPECT_EQ(ps, p0);
+
+  double previous = 0.0;
+  int reported = 0;
+  for (int k = 0; k < 645; ++k) {  // up to 33.144 K; Tc itself returns pc without iterating
+    const double T = 32.5 + 0.001 * k;
+    status = 7;
+    const double p = F__PS_T(status, T, vL, vV);
+    if (status != 0) continue;
+    ++reported;
+    EXPECT_GT(vV, 2.0 * vL) << T;
+    EXPECT_LT(p, F__PCRIT()) << T;
+    EXPECT_GT(p, previous) << T;
+    previous = p;
+  }
+  EXPECT_GT(reported, 100) << "the scan shows solutions, not only failures";
+}
+
 // F__TS_P fails as a whole (status -1, result 0) when a saturation solve of its search fails, instead
 // of going on with an undefined pressure; its bisection near pc meets such temperatures.
 TEST(Saturation, TemperatureSearchFailsWithAFailedInnerSolve) {
@@ -193,6 +224,25 @@ TEST(Saturation, TemperatureSearchFailsWithAFailedInnerSolve) {
   double vL = 0, vV = 0;
   EXPECT_TRUE(Within(F__TS_P(status, 1.1e6, vL, vV), 32.07, 0.0, 0.01));
   EXPECT_EQ(status, 0);
+}
+
+// Both continuations of the four bisection steps end on the stopping test |ps/p - 1| < 1.0e-8: the
+// secant iteration below 0.9 pc and the bisection from 0.9 pc (1.16676 MPa) on. The volumes returned
+// are those of the saturation solve at the returned temperature.
+TEST(Saturation, TemperatureSearchStopsOnTheRelativePressureTest) {
+  for (double p : {7360.0, 1.0e5, 1.1e6, 1.16e6, 1.167e6, 1.17e6}) {
+    SCOPED_TRACE(::testing::Message() << "p = " << p << " Pa");
+    int status = 7;
+    double vL = 0, vV = 0;
+    const double T = F__TS_P(status, p, vL, vV);
+    ASSERT_EQ(status, 0);
+    double vL2 = 0, vV2 = 0;
+    const double ps = F__PS_T(status, T, vL2, vV2);
+    ASSERT_EQ(status, 0);
+    EXPECT_LT(std::fabs(ps / p - 1.0), 1.0e-8);
+    EXPECT_EQ(vL, vL2);
+    EXPECT_EQ(vV, vV2);
+  }
 }
 
 }  // namespace

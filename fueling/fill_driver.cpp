@@ -1,0 +1,134 @@
+// Program driver of the fueling simulator: start-up, the sweep over the precooling temperature,
+// the status file sequence and the console status screen.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fueling/fill_state.h"
+
+namespace tavrin {
+
+namespace {
+
+// The sweep includes its end point within 0.1 degC.
+constexpr double kSweepTolerance = 0.1;
+
+void check_sweep_step(const FillState& s) {
+  const auto& sh = s.sheet;
+  if (sh.sweep_start <= sh.sweep_end + kSweepTolerance && !(sh.sweep_step > 0.0)) {
+    std::string where = s.config.sheet_path.empty() ? std::string("parameter sheet") : s.config.sheet_path;
+    char text[300];
+    if (sh.nrows >= 9 && sh.row_line[9] > 0) {
+      std::snprintf(text, sizeof text, ":%d", sh.row_line[9]);
+      where += text;
+    }
+    std::snprintf(text, sizeof text,
+                  ": sweep_step (row 9) must be greater than 0 for a sweep from %g to %g degC, got %g", sh.sweep_start,
+                  sh.sweep_end, sh.sweep_step);
+    throw InputError(where + text);
+  }
+}
+
+}  // namespace
+
+void reset_sweep_point(FillState& s) {
+  s.APRRoptimal = 0.0;
+  s.APRRhosepress = 0.0;
+  s.APRRmfr = 0.0;
+  s.APRRstandard = 0.0;
+  s.aprr_floor = s.sheet.aprr_lower_bound;
+  s.run_count = 0;
+  s.search_stage = 0;
+  s.export_run = 0;
+  s.aprr_accepted = 1.0;
+  s.search_iter = 0;
+  s.aprr = s.aprr_start;
+  s.search_done = 0;
+}
+
+void print_status_screen(FillState& s, int form) {
+  std::FILE* out = s.console;
+  // Clear the screen only on a terminal, so that redirected output stays plain text.
+  if (isatty(fileno(out)) != 0) std::fputs("\033[2J\033[H", out);
+  std::fprintf(out, "Tamb: %.1f C\n", s.sheet.ambient_temp);
+  std::fprintf(out, "Tprecool: %.1f C\n", s.precool_temp);
+  std::fprintf(out, "Pini: %.1f MPa\n\n", s.sheet.initial_pressure * 1.0e-6);
+  if (form >= 1) {
+    std::fprintf(out, "APRRstandard: %.3f MPa/min\n", s.APRRstandard);
+  } else {
+    std::fputs("APRRstandard: -- MPa/min\n", out);
+  }
+  if (form >= 2) {
+    if (s.APRRmfr > 0.0) {
+      std::fprintf(out, "APRRmfr: %.3f MPa/min\n", s.APRRmfr);
+    } else {
+      std::fputs("APRRmfr: APRRmfr is higher than APRRstandard\n", out);
+    }
+  } else {
+    std::fputs("APRRmfr: -- MPa/min\n", out);
+  }
+  if (form >= 3) {
+    if (s.APRRhosepress > 0.0) {
+      std::fprintf(out, "APRRhosepress: %.3f MPa/min\n\n", s.APRRhosepress);
+    } else {
+      std::fputs("APRRhosepress: APRRhosepress is higher than APRRstandard\n\n", out);
+    }
+  } else {
+    std::fputs("APRRhosepress: -- MPa/min\n\n", out);
+  }
+  std::fflush(out);
+}
+
+void run_sweep(FillState& s, FillRunFn fill_run) {
+  check_sweep_step(s);
+  while (s.precool_temp <= s.sheet.sweep_end + kSweepTolerance) {
+    reset_sweep_point(s);
+    print_status_screen(s, 0);
+    while (s.search_done == 0) {
+      s.run_count += 1;
+      fill_run(s);
+      // In stage 0 the progress line of the next run continues on the same console line.
+      if (s.search_stage >= 1 && s.search_stage <= 3) print_status_screen(s, s.search_stage);
+    }
+    s.precool_temp += s.sheet.sweep_step;
+  }
+}
+
+int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
+  reset_parameter_sheet(s.sheet, kFuelingSheet);  // also shows the first tank as number 1
+  s.config = load_run_config(argc, argv);
+  write_status(s.config.status_path, kStatusLoading);
+  if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) {
+    std::fputs(sheet_not_found_message(s.config.sheet_path).c_str(), s.console);
+    std::fflush(s.console);
+    return kExitSheetMissing;
+  }
+  apply_parameter_sheet(s.sheet, kFuelingSheet);
+  // Inputs that would stop the sweep later are rejected before the grids are loaded.
+  check_sweep_step(s);
+  build_fill_network(s);
+  load_property_grids(s.props, s.config.grid_dir);
+  init_transport_tables(s.props);
+
+  s.aprr_accepted = 1.0;
+  s.aprr_start = s.sheet.aprr_initial;
+  s.prev_run_duration = 0.0;
+  s.run_count = 0;
+  s.search_stage = 0;
+  s.export_run = 0;
+  s.search_iter = 0;
+  s.APRRoptimal = 0.0;
+  s.APRRstandard = 0.0;
+  s.APRRmfr = 0.0;
+  s.APRRhosepress = 0.0;
+  s.precool_temp = s.sheet.sweep_start;
+  write_status(s.config.status_path, kStatusRunning);
+
+  run_sweep(s, fill_run);
+
+  write_status(s.config.status_path, kStatusFinished);
+  return 0;
+}
+
+}  // namespace tavrin

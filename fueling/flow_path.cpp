@@ -1,0 +1,239 @@
+// Station and flow path of a fill run: the station's pressure ramp and delivered state, the line
+// losses, the flow through the end fittings, and the mass and energy balance of the line elements.
+#include <cmath>
+
+#include "fueling/fill_state.h"
+
+namespace tavrin {
+
+void bend_geometry(double D, double& bend_coef, double& x_pow) {
+  // Loss coefficient of a 90 degree bend of radius 0.05 m as a function of the bend radius over
+  // the pipe radius x (and the Reynolds number, applied per step).
+  const double x = 0.05 / (D / 2.0);
+  const double alpha = 0.95 + 17.2 * std::pow(x, -1.96);
+  bend_coef = 0.00241 * alpha * 90.0;
+  x_pow = std::pow(x, 0.84);
+}
+
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
+                     double x_pow) {
+  const double area = 0.7853981633974483 * (D * D);
+  const double q = mdot / rho;
+  const double v = q / area;
+  const double re = rho * v * D / mu;
+  LineLoss loss;
+  if (mdot > 0.001) {
+    // Darcy friction factor of the lines.
+    const double lambda = 0.0032 + 0.221 * std::pow(re, -0.237);
+    loss.friction = lambda * (L / D) * rho * (v * v) / 2.0;
+  }
+  if (mdot >= 0.001 && n_bends >= 1) {
+    const double k_bend = bend_coef * std::pow(re, -0.17) * x_pow;
+    loss.bend = static_cast<double>(n_bends) * k_bend * rho * (v * v) / 2.0;
+  }
+  return loss;
+}
+
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu) {
+  double bend_coef = 0.0;
+  double x_pow = 0.0;
+  bend_geometry(D, bend_coef, x_pow);
+  return line_losses(mdot, rho, D, L, n_bends, mu, bend_coef, x_pow);
+}
+
+double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up,
+                         double K) {
+  const double dp = p_up - p_down;
+  if (dp <= 0.0) return 0.0;  // no reverse flow
+  switch (valve_model) {
+    case 1: {
+      // Flow coefficient below 1 is taken to the power 0.4; G is the gas density over that of air.
+      const double k_eff = K >= 1.0 ? K : std::pow(K, 0.4);
+      const double g = rho_up / 1.205;
+      const double q = 2930.0 * k_eff * std::sqrt((p_up + p_down) * dp * 1.0e-12 / g / T_up);
+      const double m1 = q * 0.0831 / 3600.0;
+      return m1 * (230.0 * m1 + std::pow(0.04 * rho_up, 1.75));
+    }
+    case 2: {
+      // Pressures in psi.
+      const double up = p_up * 1.0e-6 / 0.00689476;
+      const double down = p_down * 1.0e-6 / 0.00689476;
+      const double r = std::sqrt((up * up - down * down) / (0.1253 * T_up));
+      return 0.001 * K * r / 1.5829521829521829;
+    }
+    case 3:
+      // Pressures in bar.
+      return K * 444.61 * std::sqrt(0.089883 * (dp * 1.0e-5) * (p_down * 1.0e-5) / T_up) / 3600.0;
+    case 4:
+      // Expansion factor 1 - (2/3) dp/p_up.
+      return std::sqrt(dp * 1.0e-5 / rho_up) * (1.0 - (2.0 / 3.0) * dp / p_up) * rho_up * 0.865 * 31.6 * K /
+             3600.0;
+    default:
+      return 0.0;
+  }
+}
+
+void station_step(FillState& s, double t) {
+  const auto& sh = s.sheet;
+  s.station_p = sh.initial_pressure + s.aprr * 1.0e6 / 60.0 * t;
+  s.station_T = s.T_cool;
+  if (sh.precool_ramp == 1.0 && t < kPrecoolRampTime) {
+    s.station_T = s.T_amb - (s.T_amb - s.T_cool) / kPrecoolRampTime * t;
+  }
+  s.station_rho = density_pT(s.props, s.station_p, s.station_T);
+  s.station_u = internal_energy_pT(s.props, s.station_p, s.station_T);
+  s.station_h = s.station_p / s.station_rho + s.station_u;
+  auto& e0 = s.elem[0];
+  e0.p = s.station_p;
+  e0.T = s.station_T;
+  e0.rho = s.station_rho;
+  e0.u = s.station_u;
+}
+
+void element_start_copies(FillState& s) {
+  const PropertyData& pd = s.props;
+  for (int e = 1; e <= s.nelem; ++e) {
+    ElementState& el = s.elem[static_cast<std::size_t>(e)];
+    el.m0 = el.m;
+    el.p0 = el.p;
+    el.T0 = el.T;
+    el.rho0 = el.rho;
+    el.u0 = el.u;
+    el.h = el.p0 / el.rho0 + el.u0;
+    const double p_mpa = el.p0 * 1.0e-6;
+    el.cp = heat_capacity_pT(pd, p_mpa, el.T0);
+    el.k_gas = conductivity_pT(pd, p_mpa, el.T0);
+    el.mu = viscosity_pT(pd, p_mpa, el.T0);
+  }
+}
+
+void station_losses_refresh(FillState& s) {
+  if (s.step % kLossRefreshSteps != 0) return;
+  const int first = s.sheet.comp_first_elem[1];
+  const LineLoss loss = line_losses(s.mean_outflow[0], s.station_rho, s.equiv_diameter[1], s.line_length[1],
+                                    s.bend_total[1], s.elem[static_cast<std::size_t>(first)].mu, s.bend_coef[1],
+                                    s.bend_x_pow[1]);
+  s.friction_loss[0] = loss.friction;
+  s.bend_loss[0] = loss.bend;
+}
+
+void station_flow(FillState& s) {
+  // The flow into component 1 passes its own end fitting, driven from the station to the end
+  // fitting's pressure.
+  const int fitting = s.sheet.comp_last_elem[1];
+  const auto f = static_cast<std::size_t>(fitting);
+  s.outflow[0] = flow_element_flow(s.sheet.valve_model, s.station_p - s.friction_loss[0] - s.bend_loss[0],
+                                   s.elem[f].p0, s.station_rho, s.station_T, s.elem_setup[f].flow_coef);
+  const double n = static_cast<double>(s.window_steps);
+  s.mean_outflow[0] = ((n - 1.0) * s.mean_outflow[0] + s.outflow[0]) / n;
+}
+
+void line_component_step(FillState& s, int c) {
+  const auto& sh = s.sheet;
+  const auto ci = static_cast<std::size_t>(c);
+  const int e_first = sh.comp_first_elem[ci];
+  const int e_last = sh.comp_last_elem[ci];
+  const ElementState& fitting = s.elem[static_cast<std::size_t>(e_last)];
+  const double K = s.elem_setup[static_cast<std::size_t>(e_last)].flow_coef;
+  const int valve_model = sh.valve_model;
+
+  // 1. Branch flows through the end fitting into each child, after the losses along the child.
+  double sum = 0.0;
+  const int children = sh.child_count[ci];
+  for (int j = 1; j <= children; ++j) {
+    const auto k = static_cast<std::size_t>(s.child[ci][static_cast<std::size_t>(j)]);
+    if (s.line_length[k] > 0.0) {
+      const LineLoss loss = line_losses(s.mean_outflow[ci], fitting.rho0, s.equiv_diameter[k], s.line_length[k],
+                                        s.bend_total[k], fitting.mu, s.bend_coef[k], s.bend_x_pow[k]);
+      s.friction_loss[ci] = loss.friction;
+      s.bend_loss[ci] = loss.bend;
+    } else {
+      s.friction_loss[ci] = 0.0;
+      s.bend_loss[ci] = 0.0;
+    }
+    const double p_up = fitting.p0 - s.friction_loss[ci] - s.bend_loss[ci];
+    const double p_down = s.elem[static_cast<std::size_t>(sh.comp_last_elem[k])].p0;
+    const double flow = flow_element_flow(valve_model, p_up, p_down, fitting.rho0, fitting.T0, K);
+    s.branch_flow[ci][static_cast<std::size_t>(j)] = flow;
+    sum += flow;
+  }
+
+  // 2. Outflow and its one-second mean.
+  s.outflow[ci] = sum;
+  const double n = static_cast<double>(s.window_steps);
+  s.mean_outflow[ci] = ((n - 1.0) * s.mean_outflow[ci] + sum) / n;
+
+  // 3. Inflow: the station flow for component 1, else the parent's branch into this component.
+  const int parent = sh.parent_component[ci];
+  const double f_in =
+      c == 1 ? s.outflow[0]
+             : s.branch_flow[static_cast<std::size_t>(parent)][static_cast<std::size_t>(s.branch_index[ci])];
+  const double h_entry = c == 1 ? s.station_h : s.elem[static_cast<std::size_t>(sh.comp_last_elem[static_cast<std::size_t>(parent)])].h;
+
+  // 4. Element balances. The flow changes linearly with the volume passed, from the inflow at the
+  // entry to the outflow at the end fitting; a face flow below zero carries no mass.
+  const double total = s.total_volume[ci];
+  const double mdot_mean = s.mean_outflow[ci];
+  const double dt = s.dt;
+  const PropertyData& pd = s.props;
+  double W = 0.0;
+  for (int e = e_first; e <= e_last; ++e) {
+    ElementState& el = s.elem[static_cast<std::size_t>(e)];
+    const double V = el.V;
+    W = W + V;
+    const double f_u = f_in + (sum - f_in) * (W - V) / total;
+    const double f_d = f_in + (sum - f_in) * W / total;
+    double m_in = f_u * dt;
+    double m_out = f_d * dt;
+    if (m_in < 0.0) m_in = 0.0;
+    if (m_out < 0.0) m_out = 0.0;
+    el.m = el.m0 + m_in - m_out;
+    el.rho = el.m / V;
+    double Q = 0.0;
+    if (e < e_last) Q = pipe_wall_heat(s, e, mdot_mean, el.T0);
+    s.pipe_wall[static_cast<std::size_t>(e)].heat = Q;
+    const double h_up = e == e_first ? h_entry : s.elem[static_cast<std::size_t>(e - 1)].h;
+    el.u = (el.m0 * el.u0 + m_in * h_up - m_out * el.h + Q * dt) / el.m;
+    el.T = temperature_rhoE(pd, el.rho, el.u);
+    el.p = pressure_rhoT(pd, el.rho, el.T);
+  }
+
+  // 5. The end fitting takes the state of the pipe element before it. A line without pipe
+  // elements keeps the end fitting's own balance: the element before it belongs to another
+  // component.
+  if (e_last > e_first) {
+    ElementState& fit = s.elem[static_cast<std::size_t>(e_last)];
+    const ElementState& before = s.elem[static_cast<std::size_t>(e_last - 1)];
+    fit.T = before.T;
+    fit.p = before.p;
+    fit.rho = before.rho;
+    fit.u = before.u;
+    fit.m = fit.rho * fit.V;
+  }
+}
+
+void components_step(FillState& s) {
+  int k = 1;
+  for (int c = 1; c <= s.sheet.ncomp; ++c) {
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) {
+      tank_component_step(s, c, k);
+      if (k == 1) s.mean_injector_velocity = s.mean_injector_velocity + s.tank[1].injector_velocity;
+      ++k;
+    } else {
+      line_component_step(s, c);
+    }
+  }
+}
+
+void network_step(FillState& s) {
+  s.t = s.t + s.dt;
+  s.step = s.step + 1;
+  s.window_steps = s.window_steps + 1;
+  station_step(s, s.t);
+  element_start_copies(s);
+  station_losses_refresh(s);
+  station_flow(s);
+  components_step(s);
+}
+
+}  // namespace tavrin

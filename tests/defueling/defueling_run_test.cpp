@@ -1,0 +1,151 @@
+#include "defueling/defueling_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "defueling/discharge_steps.h"
+#include "defueling_fixture.h"
+
+namespace tavrin {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::istringstream l(line);
+    std::string cell;
+    while (std::getline(l, cell, ',')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+TEST(DefuelingRun, SetUpOfElementsAndTanks) {
+  test::SheetBuilder b = test::one_tank_sheet();
+  b.line(0.02, 3, 2, 4);  // an end fitting's sheet diameter does not change its fixed geometry
+  b.pipe(4, 6, 0.004, 0.006, 1.0).fitting(4, 7);
+  b.tank(5, 8, 60.0, 10.0, 2, 0.05, 9.5);
+  auto s = test::make_state(b);
+  defueling_setup(*s);
+
+  const DefuelElement& fit = s->elem[4];
+  EXPECT_EQ(fit.D_in, 0.006);
+  EXPECT_EQ(fit.D_out, 0.007);
+  EXPECT_EQ(fit.L, 5.0);
+  EXPECT_EQ(fit.A_in, 0.0);  // A_in from the sheet values: no length given
+  EXPECT_DOUBLE_EQ(fit.V, 5.0 * kPi / 4.0 * 0.006 * 0.006);
+  const DefuelElement& pipe = s->elem[6];
+  EXPECT_DOUBLE_EQ(pipe.A_in, kPi * 0.004 * 1.0);
+  EXPECT_DOUBLE_EQ(pipe.wall_rho_cp, 7900.0 * 500.0);
+  EXPECT_EQ(pipe.wall_k, 16.0);
+  EXPECT_EQ(pipe.T, s->T_amb);
+  EXPECT_EQ(pipe.p, 60.0e6);  // every element starts at the smallest tank pressure
+  EXPECT_EQ(s->elem_wall[6][150], s->T_amb);
+
+  // One outer coefficient for every wall: that of the tank with the highest element number.
+  EXPECT_EQ(s->h_out, 9.5);
+  ASSERT_EQ(s->n_tanks, 2);
+  EXPECT_EQ(s->tank[2].T, 283.15);
+  EXPECT_EQ(s->tank_wall[2][1], 283.15);
+  EXPECT_EQ(s->tank_wall[2][150], 283.15);
+  EXPECT_EQ(s->tank[1].reg_inlet_p, 60.0e6);
+  EXPECT_EQ(s->tank[1].reg_inlet_T, s->T_amb);
+  // Estimated mass: all tank volumes at the density of the tank with the highest element number.
+  EXPECT_DOUBLE_EQ(s->estimated_mass, (0.029 + 0.05) * s->elem[8].rho);
+}
+
+TEST(DefuelingRun, LineTakesTheTankFlowAndReportsItsRegulatorInlet) {
+  auto s = test::make_state(test::one_tank_sheet());
+  defueling_setup(*s);
+  const DefuelElement fitting_before = s->elem[4];
+  for (int i = 0; i < 20; ++i) defueling_step(*s);
+  // Flow control at 2 g/s within 10 %.
+  EXPECT_NEAR(s->comp_flow[3] * 1000.0, 2.0, 0.2);
+  EXPECT_EQ(s->last_tank_comp, 3);
+  // The line's most downstream pipe element (3) gives the tank's regulator inlet.
+  EXPECT_EQ(s->tank[1].reg_inlet_p, s->elem[3].p);
+  EXPECT_EQ(s->tank[1].reg_inlet_T, s->elem[3].T);
+  EXPECT_EQ(s->elem[3].p, s->p_reg);
+  EXPECT_NE(s->elem[3].T, s->T_amb);  // gas from the cooled tank
+  // The end fitting never changes state; component 1 is never stepped.
+  EXPECT_EQ(s->elem[4].T, fitting_before.T);
+  EXPECT_EQ(s->elem[4].p, fitting_before.p);
+  EXPECT_EQ(s->elem[1].p, s->in.initial_pressure);
+  EXPECT_EQ(s->tank[1].p, s->p_reg);
+}
+
+TEST(DefuelingRun, StopsInTheStepThatReachesTheEndValueWithTheNextScheduledTime) {
+  test::TempDir dir;
+  auto s = test::make_state(test::one_tank_sheet().scalar(22, 12.0).scalar(24, 68.0));
+  std::FILE* console = std::fopen(dir.file("console.txt").c_str(), "w");
+  defueling_run(*s, dir.file("result.csv"), console);
+  std::fclose(console);
+
+  EXPECT_EQ(s->running, -1);
+  EXPECT_LE(s->tank[1].p / 1e6, 68.0);
+  EXPECT_GT(s->tank[1].p / 1e6 + s->ramp_rate * s->dt / 60.0, 68.0);  // not yet one step before
+  const auto rows = csv_rows(test::read_file(dir.file("result.csv")));
+  ASSERT_GE(rows.size(), 3u);
+  const std::size_t columns = 4 + 8 + 1;
+  for (const auto& r : rows) ASSERT_EQ(r.size(), columns);
+  // Rows at 1, 2, ... s; the stopping row carries the output time that was due next.
+  const double t_stop = s->t;
+  const double last_time = std::stod(rows.back()[0]);
+  EXPECT_EQ(last_time, std::ceil(t_stop));
+  EXPECT_GT(last_time, t_stop);
+  EXPECT_EQ(rows.size(), 2 + static_cast<std::size_t>(last_time));
+  for (std::size_t i = 2; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][0], std::to_string(i - 1));
+    EXPECT_NE(rows[i][1].find("e+"), std::string::npos);  // exponent form
+    EXPECT_EQ(rows[i][2], rows[i][6]);                    // outlet press = tank gas press
+    EXPECT_EQ(rows[i][4], rows[i][6]);                    // inlet press = tank gas press
+  }
+  // One progress line per further row.
+  const std::string console_text = test::read_file(dir.file("console.txt"));
+  std::size_t lines = 0;
+  for (char ch : console_text) lines += ch == '\n' ? 1u : 0u;
+  EXPECT_EQ(lines, rows.size() - 2);
+}
+
+TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
+  // Ramp-rate control at 0 MPa/min: the pressure never falls.
+  auto s = test::make_state(test::one_tank_sheet().scalar(21, 0.0).scalar(22, 0.0));
+  defueling_setup(*s);
+  EXPECT_GE(s->max_sim_time, 86400.0);
+  s->max_sim_time = 2.0;  // a short limit for the test
+  try {
+    while (s->running == 1) defueling_step(*s);
+    FAIL() << "expected DefuelingStop";
+  } catch (const DefuelingStop& e) {
+    EXPECT_NE(std::string(e.what()).find("was not reached within 2 s of simulated time"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_GT(s->t, 2.0);
+  EXPECT_LT(s->t, 2.0 + s->dt);
+}
+
+TEST(DefuelingRun, StoppedRunLeavesNoResultFile) {
+  // The regulator pressure reaches zero long before the gas reaches -250 degC.
+  test::TempDir dir;
+  auto s = test::make_state(
+      test::one_tank_sheet().scalar(21, 0.0).scalar(22, 200.0).scalar(23, 1.0).scalar(24, -250.0));
+  std::FILE* console = std::fopen(dir.file("console.txt").c_str(), "w");
+  EXPECT_THROW(defueling_run(*s, dir.file("result.csv"), console), DefuelingStop);
+  std::fclose(console);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("result.csv")));
+}
+
+}  // namespace
+}  // namespace tavrin

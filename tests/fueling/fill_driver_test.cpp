@@ -1,0 +1,251 @@
+// Program driver: start-up and status file sequence, the sweep loop, the per-point reset and the
+// status screen. A fake fill run stands in for the real one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fueling/fill_state.h"
+#include "tests/fueling/fill_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using namespace testing_support;
+
+// What the fake fill runs saw.
+struct Record {
+  std::vector<double> precool;
+  std::vector<double> aprr;
+  std::vector<int> run_count;
+  std::vector<std::string> status;
+  std::string status_path;
+};
+Record g_record;
+
+void record_run(FillState& s) {
+  g_record.precool.push_back(s.precool_temp);
+  g_record.aprr.push_back(s.aprr);
+  g_record.run_count.push_back(s.run_count);
+  if (!g_record.status_path.empty()) g_record.status.push_back(read_file(g_record.status_path));
+}
+
+// Accepts at once: the search is finished and the exporting run is done.
+void fake_fill_run(FillState& s) {
+  record_run(s);
+  s.search_stage = 3;
+  s.search_done = 1;
+}
+
+// Three runs per point: stage 0, then stage 1 (APRRstandard found), then stage 3 with the
+// exporting run. Sets the search memory and the start of the next point as the search would.
+void staged_fill_run(FillState& s) {
+  record_run(s);
+  if (s.run_count == 1) {
+    s.aprr_prev = 20.0;
+    s.resid_prev_std = -3.0;
+    s.aprr = 10.5;
+  } else if (s.run_count == 2) {
+    s.APRRstandard = 10.5;
+    s.search_stage = 1;
+  } else {
+    s.APRRmfr = 9.25;
+    s.search_stage = 3;
+    s.aprr_start = s.APRRstandard;
+    s.search_done = 1;
+  }
+}
+
+std::string console_text(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buf[512];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+class SweepTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<FillState> s = std::make_unique<FillState>();
+  std::FILE* console = std::tmpfile();
+  void SetUp() override {
+    g_record = Record{};
+    s->console = console;
+    s->sheet.ambient_temp = 25.0;
+    s->sheet.initial_pressure = 2.0e6;
+    s->sheet.aprr_lower_bound = 1.0;
+    s->aprr_start = 20.0;
+  }
+  void TearDown() override { std::fclose(console); }
+  void sweep(double start, double end, double step) {
+    s->sheet.sweep_start = start;
+    s->sheet.sweep_end = end;
+    s->sheet.sweep_step = step;
+    s->precool_temp = start;
+    run_sweep(*s, fake_fill_run);
+  }
+};
+
+TEST_F(SweepTest, SweepPointsIncludeTheEndWithinTolerance) {
+  struct Case {
+    double start, end, step;
+    std::vector<double> points;
+  };
+  const Case cases[] = {
+      {10.0, 10.0, 5.0, {10.0}},
+      {-40.0, -20.0, 10.0, {-40.0, -30.0, -20.0}},
+      {-40.0, -20.05, 10.0, {-40.0, -30.0, -20.0}},
+      {-40.0, -20.2, 10.0, {-40.0, -30.0}},
+      {-19.85, -20.0, 10.0, {}},
+      {-19.95, -20.0, 10.0, {-19.95}},
+  };
+  for (const Case& c : cases) {
+    g_record = Record{};
+    sweep(c.start, c.end, c.step);
+    EXPECT_EQ(g_record.precool, c.points) << c.start << " to " << c.end;
+  }
+}
+
+TEST_F(SweepTest, NonPositiveStepIsRejectedOnlyWhenTheSweepRuns) {
+  s->config.sheet_path = "sheet.csv";
+  for (const double step : {0.0, -5.0}) {
+    EXPECT_EQ(error_of([&] { sweep(-40.0, -20.0, step); }),
+              step == 0.0
+                  ? "sheet.csv: sweep_step (row 9) must be greater than 0 for a sweep from -40 to -20 degC, got 0"
+                  : "sheet.csv: sweep_step (row 9) must be greater than 0 for a sweep from -40 to -20 degC, got -5");
+  }
+  EXPECT_TRUE(g_record.precool.empty());
+  // No point to run: the step does not matter.
+  EXPECT_NO_THROW(sweep(0.0, -20.0, 0.0));
+}
+
+TEST_F(SweepTest, EachPointResetsTheSearchButKeepsItsMemory) {
+  s->sheet.sweep_start = -40.0;
+  s->sheet.sweep_end = -30.0;
+  s->sheet.sweep_step = 10.0;
+  s->precool_temp = -40.0;
+  s->APRRoptimal = 5.0;  // left from before: reset at the first point
+  s->search_iter = 4;
+  run_sweep(*s, staged_fill_run);
+  EXPECT_EQ(g_record.precool, (std::vector<double>{-40, -40, -40, -30, -30, -30}));
+  EXPECT_EQ(g_record.run_count, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+  // The second point starts at the first point's APRRstandard.
+  EXPECT_EQ(g_record.aprr, (std::vector<double>{20.0, 10.5, 10.5, 10.5, 10.5, 10.5}));
+  EXPECT_EQ(s->aprr_prev, 20.0);
+  EXPECT_EQ(s->resid_prev_std, -3.0);
+  EXPECT_EQ(s->aprr_floor, 1.0);
+  EXPECT_EQ(s->aprr_accepted, 1.0);
+}
+
+TEST_F(SweepTest, StatusScreensOfAPoint) {
+  s->sheet.sweep_start = -40.0;
+  s->sheet.sweep_end = -40.0;
+  s->sheet.sweep_step = 10.0;
+  s->precool_temp = -40.0;
+  run_sweep(*s, staged_fill_run);
+  // Initial form, no redraw after the stage-0 run, stage 1 after the second run, stage 3 after
+  // the third. Output to a file carries no clear-screen sequence.
+  const std::string head = "Tamb: 25.0 C\nTprecool: -40.0 C\nPini: 2.0 MPa\n\n";
+  const std::string expected = head +
+                               "APRRstandard: -- MPa/min\nAPRRmfr: -- MPa/min\nAPRRhosepress: -- MPa/min\n\n" + head +
+                               "APRRstandard: 10.500 MPa/min\nAPRRmfr: -- MPa/min\nAPRRhosepress: -- MPa/min\n\n" +
+                               head +
+                               "APRRstandard: 10.500 MPa/min\nAPRRmfr: 9.250 MPa/min\n"
+                               "APRRhosepress: APRRhosepress is higher than APRRstandard\n\n";
+  EXPECT_EQ(console_text(console), expected);
+}
+
+TEST_F(SweepTest, StageScreensForSkippedLimits) {
+  s->precool_temp = 10.0;
+  s->APRRstandard = 17.125;
+  s->APRRmfr = 0.0;
+  s->APRRhosepress = 0.0;
+  print_status_screen(*s, 2);
+  print_status_screen(*s, 3);
+  s->APRRhosepress = 12.0;
+  print_status_screen(*s, 3);
+  const std::string head = "Tamb: 25.0 C\nTprecool: 10.0 C\nPini: 2.0 MPa\n\nAPRRstandard: 17.125 MPa/min\n";
+  EXPECT_EQ(console_text(console),
+            head + "APRRmfr: APRRmfr is higher than APRRstandard\nAPRRhosepress: -- MPa/min\n\n" + head +
+                "APRRmfr: APRRmfr is higher than APRRstandard\n"
+                "APRRhosepress: APRRhosepress is higher than APRRstandard\n\n" +
+                head + "APRRmfr: APRRmfr is higher than APRRstandard\nAPRRhosepress: 12.000 MPa/min\n\n");
+}
+
+// The whole start-up on files: run configuration, sheet, grids and the status file sequence.
+class DriverFilesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::unique_ptr<FillState> s = std::make_unique<FillState>();
+  std::FILE* console = std::tmpfile();
+  std::string config_path = dir.file("run.txt");
+  std::string status_path = dir.file("status.txt");
+
+  void SetUp() override {
+    g_record = Record{};
+    g_record.status_path = status_path;
+    s->console = console;
+    write_ideal_gas_grids(dir.prefix());
+    write_file(config_path, dir.prefix() + "\n" + dir.file("sheet.csv") + "\nunused\nunused\n" + status_path +
+                                "\n" + dir.prefix() + "series_\n" + dir.prefix() + "summary_\n");
+  }
+  void TearDown() override { std::fclose(console); }
+  int run() {
+    std::string arg0 = "tavrin_optimal";
+    char* argv[] = {arg0.data(), config_path.data(), nullptr};
+    return run_optimal(*s, 2, argv, fake_fill_run);
+  }
+};
+
+TEST_F(DriverFilesTest, StatusSequenceAroundTheSweep) {
+  write_file(dir.file("sheet.csv"),
+             sheet_text(one_tank_network(35.0), Scalars().set(7, -40.0).set(8, -30.0).set(9, 10.0).set(11, 25.0)));
+  s->props.viscosity_table.fill(-1.0);  // the start-up fills the built-in tables
+  s->props.expansion_table.fill(-1.0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(g_record.precool, (std::vector<double>{-40.0, -30.0}));
+  EXPECT_EQ(g_record.status, (std::vector<std::string>{"-1", "-1"}));
+  EXPECT_EQ(g_record.aprr, (std::vector<double>{25.0, 25.0}));
+  EXPECT_EQ(read_file(status_path), "1");
+  // Grids and tables were loaded.
+  EXPECT_NEAR(density_pT(s->props, 70.0e6, 300.0), 70.0e6 / (kGasR * 300.0), 1e-9);
+  auto reference = std::make_unique<PropertyData>();
+  init_transport_tables(*reference);
+  EXPECT_EQ(s->props.viscosity_table, reference->viscosity_table);
+  EXPECT_EQ(s->props.expansion_table, reference->expansion_table);
+  EXPECT_EQ(console_text(console).rfind("Tamb: 20.0 C\nTprecool: -40.0 C\nPini: 35.0 MPa\n\n", 0), 0u);
+}
+
+TEST_F(DriverFilesTest, NoSweepPointStillFinishes) {
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(7, 0.0).set(8, -10.0)));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(g_record.precool.empty());
+  EXPECT_EQ(read_file(status_path), "1");
+  EXPECT_EQ(console_text(console), "");
+}
+
+TEST_F(DriverFilesTest, MissingSheetLeavesStatusLoading) {
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(read_file(status_path), "0");
+  EXPECT_EQ(console_text(console),
+            dir.file("sheet.csv") + " The file can not be found. Please check the file location and name.\n");
+  EXPECT_TRUE(g_record.precool.empty());
+}
+
+TEST_F(DriverFilesTest, InputErrorsStopBeforeTheSweepStarts) {
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(18, 9.0)));
+  EXPECT_EQ(error_of([&] { run(); }),
+            dir.file("sheet.csv") + ":19: valve_model (row 18) must be 1, 2, 3 or 4, got 9");
+  EXPECT_EQ(read_file(status_path), "0");
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(9, 0.0)));
+  EXPECT_EQ(error_of([&] { run(); }), dir.file("sheet.csv") +
+                                          ":10: sweep_step (row 9) must be greater than 0 for a sweep from -40 to "
+                                          "-40 degC, got 0");
+  EXPECT_TRUE(g_record.precool.empty());
+}
+
+}  // namespace
+}  // namespace tavrin

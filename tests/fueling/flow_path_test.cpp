@@ -1,0 +1,229 @@
+// Station, line losses, end-fitting flow models and the line component balance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fueling/fill_state.h"
+#include "tests/fueling/fill_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using namespace testing_support;
+
+// Reference values computed independently from the flow formulas at p_up = 20 MPa,
+// p_down = 19 MPa, rho_up = 15 kg/m3, T_up = 250 K.
+TEST(FlowElementFlow, ModelsAtReferencePoints) {
+  struct Case {
+    int model;
+    double K;
+    double flow;  // kg/s
+  };
+  const Case cases[] = {
+      {1, 1.0, 0.01628201009132228},    // K' = K for K >= 1
+      {1, 2.0, 0.05893404294260784},    //
+      {1, 0.25, 0.0061281903674515635}, // K' = 0.25^0.4 = 0.5743...
+      {2, 0.3, 0.030670515031939165},   //
+      {3, 0.3, 0.030622705391641716},   //
+      {4, 0.3, 0.026967725364553143},   //
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(flow_element_flow(c.model, 20e6, 19e6, 15.0, 250.0, c.K), c.flow, 1e-13 * c.flow)
+        << "model " << c.model << " K " << c.K;
+  }
+  // K' of model 1 below K = 1 is K^0.4: K = 0.25 flows like K' = 0.25^0.4 would with K' >= 1
+  // scaling, i.e. the same m1 as a coefficient of 0.5743.
+  EXPECT_NEAR(std::pow(0.25, 0.4), 0.5743491774985174, 1e-15);
+}
+
+TEST(FlowElementFlow, NoFlowWithoutPositivePressureDifference) {
+  for (int model = 1; model <= 4; ++model) {
+    EXPECT_EQ(flow_element_flow(model, 20e6, 20e6, 15.0, 250.0, 0.5), 0.0) << model;
+    EXPECT_EQ(flow_element_flow(model, 19e6, 20e6, 15.0, 250.0, 0.5), 0.0) << model;
+  }
+  // Any other model gives no flow (the set-up rejects such sheets).
+  EXPECT_EQ(flow_element_flow(5, 20e6, 19e6, 15.0, 250.0, 0.5), 0.0);
+  EXPECT_EQ(flow_element_flow(0, 20e6, 19e6, 15.0, 250.0, 0.5), 0.0);
+}
+
+TEST(FlowElementFlow, Model4ExpansionFactorIsHalfAtThreeQuartersDrop) {
+  const double p_up = 40e6;
+  const double dp = 0.75 * p_up;
+  const double rho = 30.0;
+  const double K = 0.7;
+  const double unexpanded = std::sqrt(dp * 1e-5 / rho) * rho * 0.865 * 31.6 * K / 3600.0;
+  EXPECT_NEAR(flow_element_flow(4, p_up, p_up - dp, rho, 260.0, K), 0.5 * unexpanded, 1e-15);
+}
+
+TEST(LineLosses, FrictionAndBendAtAReferencePoint) {
+  // 30 g/s at 20 kg/m3 through 4 m of 8 mm line with three bends; values computed independently.
+  const LineLoss loss = line_losses(0.03, 20.0, 0.008, 4.0, 3, 9e-6);
+  EXPECT_NEAR(loss.friction, 57524.72386664558, 1e-12 * 57524.7);
+  EXPECT_NEAR(loss.bend, 5512.33839387902, 1e-12 * 5512.3);
+}
+
+TEST(LineLosses, ThresholdsAtOneGramPerSecond) {
+  // At exactly 0.001 kg/s the bend loss is computed, the friction loss is not.
+  const LineLoss at = line_losses(0.001, 20.0, 0.008, 4.0, 2, 9e-6);
+  EXPECT_EQ(at.friction, 0.0);
+  EXPECT_GT(at.bend, 0.0);
+  const LineLoss below = line_losses(0.0009, 20.0, 0.008, 4.0, 2, 9e-6);
+  EXPECT_EQ(below.friction, 0.0);
+  EXPECT_EQ(below.bend, 0.0);
+  const LineLoss zero = line_losses(0.0, 20.0, 0.008, 4.0, 2, 9e-6);
+  EXPECT_EQ(zero.friction, 0.0);
+  EXPECT_EQ(zero.bend, 0.0);
+  const LineLoss no_bends = line_losses(0.03, 20.0, 0.008, 4.0, 0, 9e-6);
+  EXPECT_GT(no_bends.friction, 0.0);
+  EXPECT_EQ(no_bends.bend, 0.0);
+}
+
+TEST(StationStep, PressureRampAndPrecoolingTemperature) {
+  auto s = make_run(sheet_text(one_tank_network(10.0), Scalars().set(1, 30.0).set(16, 1.0).set(7, -40.0)));
+  s->aprr = 20.0;
+  EXPECT_DOUBLE_EQ(s->T_amb, 303.15);
+  EXPECT_DOUBLE_EQ(s->T_cool, 233.15);
+  station_step(*s, 60.0);
+  EXPECT_NEAR(s->station_p, 3.0e7, 1e-6);
+  EXPECT_DOUBLE_EQ(s->station_T, 233.15);
+  station_step(*s, 15.0);
+  EXPECT_NEAR(s->station_T, 268.15, 1e-12);
+  EXPECT_DOUBLE_EQ(s->station_rho, density_pT(s->props, s->station_p, s->station_T));
+  EXPECT_DOUBLE_EQ(s->station_h, s->station_p / s->station_rho + s->station_u);
+  EXPECT_EQ(s->elem[0].p, s->station_p);
+  EXPECT_EQ(s->elem[0].T, s->station_T);
+  station_step(*s, 30.0);
+  EXPECT_DOUBLE_EQ(s->station_T, 233.15);
+
+  // Without the ramp the precooling temperature holds from the start.
+  s->sheet.precool_ramp = 0.0;
+  station_step(*s, 0.00005);
+  EXPECT_DOUBLE_EQ(s->station_T, 233.15);
+}
+
+TEST(FillStep, FirstStepFlowComesFromTheRampAlone) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 20.0);
+  network_step(*s);
+  EXPECT_EQ(s->step, 1);
+  EXPECT_EQ(s->window_steps, 1);
+  // Every element starts at the initial pressure: the driving difference is the ramp over dt.
+  const double dp = 20.0 * 1e6 / 60.0 * 5.0e-5;
+  EXPECT_NEAR(s->station_p - 10.0e6, dp, 1e-6);
+  EXPECT_EQ(s->friction_loss[0], 0.0);
+  EXPECT_EQ(s->bend_loss[0], 0.0);
+  const double expected =
+      flow_element_flow(1, s->station_p, 10.0e6, s->station_rho, s->station_T, 2.0);  // fitting 3, K = 2
+  EXPECT_GT(expected, 0.0);
+  EXPECT_EQ(s->outflow[0], expected);
+  EXPECT_EQ(s->mean_outflow[0], expected);
+  // Downstream fittings see equal pressures in the first step: no flow further on.
+  EXPECT_EQ(s->outflow[2], 0.0);
+  EXPECT_EQ(s->branch_flow[1][1], s->outflow[1]);
+}
+
+TEST(FillStep, EndFittingTakesItsUpstreamElementState) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  for (int i = 0; i < 300; ++i) {
+    network_step(*s);
+    for (const int fitting : {3, 5}) {
+      const ElementState& f = s->elem[static_cast<std::size_t>(fitting)];
+      const ElementState& up = s->elem[static_cast<std::size_t>(fitting - 1)];
+      ASSERT_EQ(f.T, up.T) << fitting;
+      ASSERT_EQ(f.p, up.p);
+      ASSERT_EQ(f.rho, up.rho);
+      ASSERT_EQ(f.u, up.u);
+      ASSERT_EQ(f.m, f.rho * f.V);
+    }
+  }
+  EXPECT_GT(s->elem[2].p, 10.0e6);
+}
+
+// The face flows change linearly with the volume passed: the pipe elements of a component gain
+// the inflow minus the flow at the face before the end fitting.
+TEST(FillStep, PipeElementsBalanceTheLinearFaceFlows) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  for (int i = 0; i < 200; ++i) network_step(*s);
+  double m_before = 0.0;
+  for (int e = 1; e <= 2; ++e) m_before += s->elem[static_cast<std::size_t>(e)].m;
+  network_step(*s);
+  double m_after = 0.0;
+  for (int e = 1; e <= 2; ++e) m_after += s->elem[static_cast<std::size_t>(e)].m;
+  const double f_in = s->outflow[0];
+  const double out = s->outflow[1];
+  const double pipes = s->elem[1].V + s->elem[2].V;
+  const double f_face = f_in + (out - f_in) * pipes / s->total_volume[1];
+  EXPECT_GT(f_in, 0.0);
+  EXPECT_NEAR(m_after - m_before, (f_in - f_face) * s->dt, 1e-15);
+}
+
+// Flows are never negative in a fill, but a negative inflow must not drain an element through
+// its faces: the face masses are clipped to zero.
+TEST(FillStep, NegativeFaceFlowCarriesNoMass) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  s->step = 1;
+  s->window_steps = 1;
+  element_start_copies(*s);
+  s->outflow[0] = -0.01;  // into component 1; its branch sees equal pressures and carries nothing
+  line_component_step(*s, 1);
+  EXPECT_EQ(s->outflow[1], 0.0);
+  EXPECT_EQ(s->elem[1].m, s->elem[1].m0);
+  EXPECT_EQ(s->elem[2].m, s->elem[2].m0);
+}
+
+TEST(FillStep, ChildWithoutLineLengthHasNoLoss) {
+  // Station line 1 -> pipe-less line 2 (end fitting only) -> line 3 -> tank 4.
+  std::vector<Line> l;
+  add_pipe(l, 1, 1, 0, 0.01, 3.0, 2);
+  add_fitting(l, 1, 2, 0, 1);
+  add_fitting(l, 2, 3, 1, 1, 0.6);
+  add_pipe(l, 3, 4, 2, 0.008, 1.0, 1);
+  add_fitting(l, 3, 5, 2, 1, 1.5);
+  add_tank(l, 4, 6, 3, 10.0, 1);
+  auto s = make_run(sheet_text(l), 30.0);
+  EXPECT_EQ(s->line_length[2], 0.0);
+  s->t = 2.0;  // the station starts 1 MPa above the network
+  for (int i = 0; i < 400; ++i) network_step(*s);
+  EXPECT_GT(s->mean_outflow[1], 0.001);
+  EXPECT_EQ(s->friction_loss[1], 0.0);  // into component 2 (length 0)
+  EXPECT_EQ(s->bend_loss[1], 0.0);
+  EXPECT_GT(s->mean_outflow[2], 0.001);
+  EXPECT_GT(s->friction_loss[2], 0.0);  // into component 3 (1 m of pipe, one bend)
+  EXPECT_GT(s->bend_loss[2], 0.0);
+  // The pipe-less line keeps its own balance instead of copying an element of another component.
+  EXPECT_NE(s->elem[3].p, s->elem[2].p);
+}
+
+TEST(FillStep, StationLossesRefreshEvery1000Steps) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  s->t = 2.0;  // the station starts 1 MPa above the network
+  for (int i = 0; i < 999; ++i) network_step(*s);
+  EXPECT_EQ(s->friction_loss[0], 0.0);
+  const double mean = s->mean_outflow[0];
+  network_step(*s);  // step 1000: losses from the mean flow of the window before this step
+  EXPECT_EQ(s->step, 1000);
+  const LineLoss expected = line_losses(mean, s->station_rho, s->equiv_diameter[1], s->line_length[1],
+                                        s->bend_total[1], s->elem[1].mu);
+  EXPECT_EQ(s->friction_loss[0], expected.friction);
+  EXPECT_EQ(s->bend_loss[0], expected.bend);
+  EXPECT_GT(expected.friction, 0.0);
+  const double f = s->friction_loss[0];
+  network_step(*s);
+  EXPECT_EQ(s->friction_loss[0], f);
+}
+
+TEST(FillStep, OneSecondMeanRestartsWithTheWindow) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  double sum = 0.0;
+  for (int i = 0; i < 50; ++i) {
+    network_step(*s);
+    sum += s->outflow[0];
+  }
+  EXPECT_NEAR(s->mean_outflow[0], sum / 50.0, 1e-15);
+  s->window_steps = 0;  // the fill loop restarts the window at a whole second
+  network_step(*s);
+  EXPECT_EQ(s->mean_outflow[0], s->outflow[0]);
+  EXPECT_EQ(s->mean_outflow[1], s->outflow[1]);
+}
+
+}  // namespace
+}  // namespace tavrin

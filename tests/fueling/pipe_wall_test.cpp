@@ -1,0 +1,163 @@
+// Pipe wall heat: node count rule, inner coefficient and its refresh schedule, the dT clamp, the
+// steady-state estimate and the explicit conduction sweep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fueling/fill_state.h"
+#include "tests/fueling/fill_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using namespace testing_support;
+
+TEST(PipeWallNodes, CountFollowsThicknessWithTruncationAndLimits) {
+  struct Case {
+    double thickness;
+    int nodes;
+  };
+  const Case cases[] = {
+      {0.00035, 5},           // 3 raised to 5
+      {0.0005, 5},            //
+      {0.0007, 7},            //
+      {0.001, 10},            //
+      {0.0045 - 0.0035, 9},   // just below 1 mm in double precision: 9.99999... truncates to 9
+      {0.00149, 14},          //
+      {0.0015, 15},           //
+      {0.002, 15},            // 20 capped at 15
+      {0.0, 5},               //
+  };
+  for (const Case& c : cases) EXPECT_EQ(pipe_wall_node_count(c.thickness), c.nodes) << c.thickness;
+}
+
+// The count is taken from r_o - r_i of the sheet's diameters: 9 mm and 7 mm give a wall of
+// 0.0045 - 0.0035 m, just below 1 mm, and so 9 nodes.
+TEST(PipeWallNodes, SheetDiametersJustBelowOneMillimetreWall) {
+  std::vector<Line> l = one_tank_network();
+  for (Line& line : l) {
+    if (line.elem == 4 && line.id == 3) line.value = 0.007;
+    if (line.elem == 4 && line.id == 4) line.value = 0.009;
+  }
+  auto s = make_run(sheet_text(l));
+  EXPECT_EQ(s->pipe_wall[4].n, 9);
+  EXPECT_DOUBLE_EQ(s->pipe_wall[4].dr, (0.0045 - 0.0035) / 9.0);
+}
+
+class PipeWallTest : public ::testing::Test {
+ protected:
+  // Element 1 of the one-tank network: inner diameter 0.01 m, outer 0.014 m, 3 m, steel.
+  std::unique_ptr<FillState> s = make_run(sheet_text(one_tank_network()));
+  static constexpr int kElem = 1;
+
+  void SetUp() override {
+    s->step = 1;
+    s->window_steps = 1;
+    element_start_copies(*s);
+  }
+  PipeWall& wall() { return s->pipe_wall[kElem]; }
+  ElementState& el() { return s->elem[kElem]; }
+
+  double expected_h(double mdot) {
+    const double d = 0.01;
+    const double v = mdot / (0.7853981633974483 * d * d * el().rho0);
+    const double re = el().rho0 * v * d / el().mu;
+    const double pr = el().mu * el().cp / el().k_gas;
+    return 0.021 * std::pow(re, 0.8) * std::pow(pr, 0.6) * el().k_gas / d;
+  }
+};
+
+TEST_F(PipeWallTest, GeometryFromTheSheet) {
+  EXPECT_EQ(wall().n, 15);  // 2 mm wall
+  EXPECT_DOUBLE_EQ(wall().dr, 0.002 / 15.0);
+  EXPECT_DOUBLE_EQ(wall().r_i, 0.005);
+  EXPECT_DOUBLE_EQ(wall().r_o, 0.007);
+  EXPECT_NEAR(wall().inner_area, M_PI * 0.01 * 3.0, 1e-15);
+  const double c0 = M_PI * (std::pow(0.005 + 0.002 / 15.0, 2) - 0.005 * 0.005) * 3.0 * 7900.0 * 500.0;
+  EXPECT_NEAR(wall().capacity[0], c0, 1e-12 * c0);
+}
+
+TEST_F(PipeWallTest, EqualTemperaturesExchangeNoHeat) {
+  // Gas, wall and ambient at T_amb: over 60 steps (two conduction sweeps) nothing changes.
+  const WallProfile before = wall().nodes;
+  for (int step = 1; step <= 60; ++step) {
+    s->step = step;
+    s->window_steps = step;
+    const double q = pipe_wall_heat(*s, kElem, 0.02, s->T_amb);
+    EXPECT_EQ(q, 0.0) << step;
+  }
+  for (int j = 0; j < 15; ++j) EXPECT_EQ(wall().nodes[static_cast<std::size_t>(j)], before[static_cast<std::size_t>(j)]);
+}
+
+TEST_F(PipeWallTest, GasJustBelowTheWallDrawsTheClampedFlow) {
+  // Gas 0.05 K below the inner node, ambient at the gas temperature (steady estimate 0):
+  // dT is held at -0.1 K, Q = 0.1 h_i A_in.
+  const double T_wall = wall().nodes[0];
+  s->T_amb = T_wall - 0.05;
+  const double q = pipe_wall_heat(*s, kElem, 0.02, T_wall - 0.05);
+  const double h = expected_h(0.02);
+  EXPECT_NEAR(wall().h_i, h, 1e-12 * h);
+  EXPECT_NEAR(q, 0.1 * h * wall().inner_area, 1e-12 * q);
+  // The inner node gave up Q dt.
+  EXPECT_NEAR(wall().nodes[0], T_wall - q * s->dt / wall().capacity[0], 1e-12);
+}
+
+TEST_F(PipeWallTest, SteadyEstimateRaisesTheFlowWhenLarger) {
+  // Pipe colder than ambient, gas colder than the wall: Q is at least the transient value, and
+  // the mean with the steady estimate wins when that is larger.
+  const double T_wall = 260.0;
+  wall().nodes.fill(T_wall);
+  s->T_amb = 300.0;
+  const double T_gas = 259.0;
+  const double q = pipe_wall_heat(*s, kElem, 0.02, T_gas);
+  const PipeWall& w = wall();
+  const double q_c = -w.h_i * w.inner_area * (T_gas - T_wall);
+  const double q_s = 2.0 * M_PI * 3.0 * 16.0 * (300.0 - T_gas) /
+                     (std::log(0.007 / 0.005) + 16.0 / (w.h_i * 0.005) + 16.0 / (5.0 * 0.007));
+  EXPECT_GE(q, q_c);
+  EXPECT_NEAR(q, std::max(q_c, (q_c + q_s) / 2.0), 1e-12 * q);
+
+  // Gas hotter than the wall: the wall takes heat (Q < 0).
+  wall().nodes.fill(300.0);
+  const double q_hot = pipe_wall_heat(*s, kElem, 0.02, 320.0);
+  EXPECT_LT(q_hot, 0.0);
+}
+
+TEST_F(PipeWallTest, InnerCoefficientRefreshSchedule) {
+  pipe_wall_heat(*s, kElem, 0.02, s->T_amb);  // window step 1: refreshed
+  const double h_first = wall().h_i;
+  EXPECT_NEAR(h_first, expected_h(0.02), 1e-12 * h_first);
+  for (const int ws : {2, 19, 21, 39}) {
+    s->window_steps = ws;
+    pipe_wall_heat(*s, kElem, 0.04, s->T_amb);
+    EXPECT_EQ(wall().h_i, h_first) << ws;
+  }
+  s->window_steps = 40;
+  pipe_wall_heat(*s, kElem, 0.04, s->T_amb);
+  EXPECT_NEAR(wall().h_i, expected_h(0.04), 1e-12 * wall().h_i);
+  EXPECT_GT(wall().h_i, h_first);
+}
+
+TEST_F(PipeWallTest, ConductionSweepOnlyEvery25Steps) {
+  // A hot inner node: between sweeps only the inner node changes (it exchanges with the gas).
+  wall().nodes.fill(s->T_amb);
+  wall().nodes[0] = s->T_amb + 5.0;
+  s->step = 24;
+  s->window_steps = 24;
+  pipe_wall_heat(*s, kElem, 0.02, s->T_amb);
+  EXPECT_EQ(wall().nodes[1], s->T_amb);
+  // At step 25 the sweep carries heat into node 1; node 0 loses it.
+  const double inner_before = wall().nodes[0];
+  s->step = 25;
+  s->window_steps = 25;
+  pipe_wall_heat(*s, kElem, 0.02, s->T_amb);
+  EXPECT_GT(wall().nodes[1], s->T_amb);
+  EXPECT_LT(wall().nodes[0], inner_before);
+  // Each node uses the already updated node inside it, so one sweep carries heat past node 1
+  // (a sweep from the old values would leave node 2 at ambient).
+  EXPECT_GT(wall().nodes[2], s->T_amb);
+  EXPECT_EQ(wall().nodes[15], s->T_amb);  // beyond the 15 nodes in use
+}
+
+}  // namespace
+}  // namespace tavrin
