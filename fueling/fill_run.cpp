@@ -47,7 +47,7 @@ namespace {
   throw RunStop(run_context(s) + text);
 }
 
-void time_loop(FillState& s) {
+void time_loop(FillState& s, double max_fill_time) {
   while (s.run_flag == 1) {
     // 1-5, 7: time, station, start-of-step copies, losses, station flow, every component.
     network_step(s);
@@ -65,18 +65,20 @@ void time_loop(FillState& s) {
       s.next_second += 1.0;
     }
     output_step(s);
-    if (s.run_flag == 1 && s.t > kMaxFillTime) {
+    if (s.run_flag == 1 && s.t > max_fill_time) {
       stop_run(s,
-               ": the fill did not end within %.0f s of simulated time at the ramp rate %.6g MPa/min; the "
+               ": the fill did not end within %g s of simulated time at the ramp rate %.6g MPa/min; the "
                "ramp rate cannot complete the fill",
-               kMaxFillTime, s.aprr);
+               max_fill_time, s.aprr);
     }
   }
 }
 
 }  // namespace
 
-void fill_run(FillState& s) {
+void fill_run(FillState& s) { fill_run_with_limit(s, kMaxFillTime); }
+
+void fill_run_with_limit(FillState& s, double max_fill_time) {
   if (s.run_count > kMaxFillRuns) {
     stop_run(s, ": the ramp-rate search has not finished after %.0f fill runs (last ramp rate %.6g MPa/min)",
              static_cast<double>(kMaxFillRuns), s.aprr);
@@ -86,7 +88,7 @@ void fill_run(FillState& s) {
   try {
     open_time_series(s);
     s.run_flag = 1;
-    time_loop(s);
+    time_loop(s, max_fill_time);
 
     // End of the run: time mean of tank 1's injector velocity, smallest last injector velocity.
     s.mean_injector_velocity = s.mean_injector_velocity / static_cast<double>(s.step);

@@ -23,4 +23,7 @@ void update_running_results(FillState& s);
 // Throws RunStop (with the partial time series removed) when a guard stops the sweep.
 void fill_run(FillState& s);
 
+// fill_run with another limit of the simulated fill time, s.
+void fill_run_with_limit(FillState& s, double max_fill_time);
+
 }  // namespace tavrin

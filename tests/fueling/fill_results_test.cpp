@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,10 +58,10 @@ std::string console_text(std::FILE* f) {
 class ResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tavrin_results_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    std::random_device rd;
+    do {
+      dir_ = fs::temp_directory_path() / ("tavrin_results_" + std::to_string(rd()));
+    } while (!fs::create_directory(dir_));
     s_ = std::make_unique<FillState>();
     FillState& s = *s_;
     console_ = std::tmpfile();
