@@ -24,8 +24,8 @@ void check_sweep_step(const FillState& s) {
       where += text;
     }
     std::snprintf(text, sizeof text,
-                  ": sweep_step (row 9) must be greater than 0 for a sweep from %g to %g degC, got %g", sh.sweep_start,
-                  sh.sweep_end, sh.sweep_step);
+                  ": sweep_step (row 9) must be greater than 0 for a sweep from %g to %g degC, got %g",
+                  sh.sweep_start, sh.sweep_end, sh.sweep_step);
     throw InputError(where + text);
   }
 }

@@ -96,8 +96,8 @@ void build_elements(FillState& s) {
   for (int e = 1; e <= n; ++e) {
     auto& es = s.elem_setup[static_cast<std::size_t>(e)];
     es.flow_coef = flow_coefficient(s, e);
-    es.end_fitting = param(s, e, 23) > 0.0 || param(s, e, 24) > 0.0 || param(s, e, 27) > 0.0 ||
-                     param(s, e, 28) > 0.0;
+    es.end_fitting =
+        param(s, e, 23) > 0.0 || param(s, e, 24) > 0.0 || param(s, e, 27) > 0.0 || param(s, e, 28) > 0.0;
     es.inner_diameter = es.end_fitting ? kFittingInnerDiameter : param(s, e, 3);
     es.outer_diameter = es.end_fitting ? kFittingOuterDiameter : param(s, e, 4);
     es.length = es.end_fitting ? kFittingLength : param(s, e, 5);
@@ -156,8 +156,9 @@ void build_topology(FillState& s) {
       network_error(s, "component %d names no valid parent component (column 9 = %d)", c, parent);
     }
     if (parent >= c) {
-      network_error(s, "component %d names component %d as its parent: a parent must be numbered below its child", c,
-                    parent);
+      network_error(
+          s, "component %d names component %d as its parent: a parent must be numbered below its child", c,
+          parent);
     }
     if (sh.comp_is_tank[static_cast<std::size_t>(parent)] != 0) {
       network_error(s, "component %d names tank component %d as its parent: only line components feed others",
@@ -200,7 +201,8 @@ void build_topology(FillState& s) {
                     c, parent);
     }
     if (sh.child_count[static_cast<std::size_t>(c - 1)] != 1) {
-      network_error(s, "tank component %d must be the only child of its feeding line component %d, which has %d",
+      network_error(s,
+                    "tank component %d must be the only child of its feeding line component %d, which has %d",
                     c, c - 1, sh.child_count[static_cast<std::size_t>(c - 1)]);
     }
   }
@@ -220,8 +222,7 @@ void build_pipe_wall(FillState& s, int e) {
     element_error(s, e, "a pipe element needs an outer diameter (id 4) above its inner diameter", d_out);
   }
   if (!(rho_w * c_w > 0.0)) {
-    element_error(s, e, "a pipe wall needs a density (id 7) and specific heat (id 9) above 0",
-                  rho_w * c_w);
+    element_error(s, e, "a pipe wall needs a density (id 7) and specific heat (id 9) above 0", rho_w * c_w);
   }
   pw.diameter = d_in;
   pw.r_i = d_in / 2.0;
@@ -253,7 +254,8 @@ void build_tank(FillState& s, int k) {
   tk.area = param(s, e, 12);
   tk.diameter = param(s, e, 14);
   if (!(tk.volume > 0.0)) element_error(s, e, "a tank needs a volume (id 11) above 0 m3", tk.volume);
-  if (!(tk.diameter > 0.0)) element_error(s, e, "a tank needs an inner diameter (id 14) above 0 m", tk.diameter);
+  if (!(tk.diameter > 0.0))
+    element_error(s, e, "a tank needs an inner diameter (id 14) above 0 m", tk.diameter);
   WallLayers layers;
   layers.inner_diameter = tk.diameter;
   layers.inner_thickness = param(s, e, 15);
@@ -262,13 +264,17 @@ void build_tank(FillState& s, int k) {
   layers.outer_thickness = param(s, e, 19);
   layers.outer_heat_capacity = param(s, e, 20) * param(s, e, 22);
   layers.outer_conductivity = param(s, e, 21);
-  if (!(layers.inner_thickness > 0.0 && layers.inner_heat_capacity > 0.0 && layers.inner_conductivity > 0.0)) {
-    element_error(s, e, "a tank liner needs thickness (id 15), density (id 16), conductivity (id 17) and specific "
+  if (!(layers.inner_thickness > 0.0 && layers.inner_heat_capacity > 0.0 &&
+        layers.inner_conductivity > 0.0)) {
+    element_error(s, e,
+                  "a tank liner needs thickness (id 15), density (id 16), conductivity (id 17) and specific "
                   "heat (id 18) above 0; liner thickness",
                   layers.inner_thickness);
   }
-  if (!(layers.outer_thickness > 0.0 && layers.outer_heat_capacity > 0.0 && layers.outer_conductivity > 0.0)) {
-    element_error(s, e, "a tank CFRP shell needs thickness (id 19), density (id 20), conductivity (id 21) and "
+  if (!(layers.outer_thickness > 0.0 && layers.outer_heat_capacity > 0.0 &&
+        layers.outer_conductivity > 0.0)) {
+    element_error(s, e,
+                  "a tank CFRP shell needs thickness (id 19), density (id 20), conductivity (id 21) and "
                   "specific heat (id 22) above 0; CFRP thickness",
                   layers.outer_thickness);
   }
@@ -309,10 +315,11 @@ void build_lines(FillState& s) {
     const bool feeds_tank = c + 1 <= sh.ncomp && sh.comp_is_tank[i + 1] != 0;
     if ((c == 1 || feeds_tank) && !(s.line_length[i] > 0.0)) {
       network_error(s,
-                    c == 1 ? "line component %d has no pipe element before its end fitting; the line fed by the "
-                             "station needs one for its equivalent diameter"
-                           : "line component %d has no pipe element before its end fitting; a line that feeds a "
-                             "tank needs one for its equivalent diameter",
+                    c == 1
+                        ? "line component %d has no pipe element before its end fitting; the line fed by the "
+                          "station needs one for its equivalent diameter"
+                        : "line component %d has no pipe element before its end fitting; a line that feeds a "
+                          "tank needs one for its equivalent diameter",
                     c);
     }
   }
@@ -381,8 +388,8 @@ void fill_run_setup(FillState& s) {
 
   s.T_amb = sh.ambient_temp + 273.15;
   s.T_cool = s.precool_temp + 273.15;
-  const double tank_T = initial_tank_temp_c(sh.initial_temp_rule, sh.ambient_temp) + 273.15 -
-                        sh.initial_temp_offset;
+  const double tank_T =
+      initial_tank_temp_c(sh.initial_temp_rule, sh.ambient_temp) + 273.15 - sh.initial_temp_offset;
   s.initial_gas_temp_c = tank_T - 273.15;
 
   const double p = sh.initial_pressure;

@@ -26,15 +26,15 @@ inline constexpr int kTankSlots = kMaxTanks + 1;           // 50, tanks 1..49
 inline constexpr int kMaxPipeWallNodes = 15;               // pipe wall nodes used, w_0..w_14
 
 // Fixed values of a fill run.
-inline constexpr double kFillTimeStep = 5.0e-5;    // s
+inline constexpr double kFillTimeStep = 5.0e-5;  // s
 inline constexpr int kStepsPerSecond = 20000;
-inline constexpr int kTankUpdateSteps = 500;       // tank update interval at run start, steps
-inline constexpr int kLateTankUpdateSteps = 100;   // interval once the fill nears its target SOC
-inline constexpr int kLossRefreshSteps = 1000;     // losses along component 1
-inline constexpr int kPeakSampleSteps = 20000;     // peak station flow sample
-inline constexpr int kPipeWallSweepSteps = 25;     // pipe wall conduction sweep
-inline constexpr int kPipeCoefficientSteps = 20;   // pipe inner coefficient refresh (window steps)
-inline constexpr double kPrecoolRampTime = 30.0;   // s, station temperature ramp with precool_ramp
+inline constexpr int kTankUpdateSteps = 500;      // tank update interval at run start, steps
+inline constexpr int kLateTankUpdateSteps = 100;  // interval once the fill nears its target SOC
+inline constexpr int kLossRefreshSteps = 1000;    // losses along component 1
+inline constexpr int kPeakSampleSteps = 20000;    // peak station flow sample
+inline constexpr int kPipeWallSweepSteps = 25;    // pipe wall conduction sweep
+inline constexpr int kPipeCoefficientSteps = 20;  // pipe inner coefficient refresh (window steps)
+inline constexpr double kPrecoolRampTime = 30.0;  // s, station temperature ramp with precool_ramp
 
 // End fittings have a fixed geometry whatever ids 3 to 5 say.
 inline constexpr double kFittingInnerDiameter = 0.006;  // m
@@ -64,8 +64,8 @@ struct ElementState {
 
 // Constants of one element that follow from the sheet (set up at run start) and its pipe wall.
 struct ElementSetup {
-  bool end_fitting = false;  // any of ids 23, 24, 27, 28 > 0
-  double flow_coef = 0.0;    // first of ids 23, 24, 27, 28 that is > 0 (meaning set by valve_model)
+  bool end_fitting = false;     // any of ids 23, 24, 27, 28 > 0
+  double flow_coef = 0.0;       // first of ids 23, 24, 27, 28 that is > 0 (meaning set by valve_model)
   double inner_diameter = 0.0;  // m (end fitting: 0.006)
   double outer_diameter = 0.0;  // m (end fitting: 0.007)
   double length = 0.0;          // m (end fitting: 5.0)
@@ -74,20 +74,20 @@ struct ElementSetup {
 // Pipe wall of one pipe element: its node temperatures and the constants of its explicit radial
 // conduction model (shell j from r_i + j dr to r_i + (j + 1) dr).
 struct PipeWall {
-  WallProfile nodes{};       // K, w_0 = inner node .. w_(n-1) = outer node; all 151 set at run start
-  double h_i = 0.0;          // W/(m2 K), inner coefficient; kept between refreshes and across runs
-  double heat = 0.0;         // W, heat flow from the wall into the gas in the current step
-  int n = 0;                 // nodes used, 5..15
-  double r_i = 0.0;          // m, id 3 / 2
-  double r_o = 0.0;          // m, id 4 / 2
-  double length = 0.0;       // m, id 5
-  double inner_area = 0.0;   // m2, A_in = pi id3 L
-  double flow_area = 0.0;    // m2, 0.7853981633974483 id3^2
-  double diameter = 0.0;     // m, id 3
-  double conductivity = 0.0; // W/(m K), id 8
-  double h_o = 0.0;          // W/(m2 K), id 10
-  double log_ratio = 0.0;    // ln(r_o / r_i)
-  double dr = 0.0;           // m, (r_o - r_i) / n
+  WallProfile nodes{};         // K, w_0 = inner node .. w_(n-1) = outer node; all 151 set at run start
+  double h_i = 0.0;            // W/(m2 K), inner coefficient; kept between refreshes and across runs
+  double heat = 0.0;           // W, heat flow from the wall into the gas in the current step
+  int n = 0;                   // nodes used, 5..15
+  double r_i = 0.0;            // m, id 3 / 2
+  double r_o = 0.0;            // m, id 4 / 2
+  double length = 0.0;         // m, id 5
+  double inner_area = 0.0;     // m2, A_in = pi id3 L
+  double flow_area = 0.0;      // m2, 0.7853981633974483 id3^2
+  double diameter = 0.0;       // m, id 3
+  double conductivity = 0.0;   // W/(m K), id 8
+  double h_o = 0.0;            // W/(m2 K), id 10
+  double log_ratio = 0.0;      // ln(r_o / r_i)
+  double dr = 0.0;             // m, (r_o - r_i) / n
   double steady_factor = 0.0;  // W/K, 2 pi L lambda_w
   double steady_den = 0.0;     // ln(r_o/r_i) + lambda_w/(h_i r_i) + lambda_w/(h_o r_o), follows h_i
   std::array<double, kMaxPipeWallNodes> capacity{};  // J/K, C_j = pi ((r_j + dr)^2 - r_j^2) L rho_w c_w
@@ -97,18 +97,18 @@ struct PipeWall {
 
 // One vehicle tank.
 struct TankState {
-  double gas_T = 0.0;    // K, at the last tank update
-  double gas_p = 0.0;    // Pa
-  double gas_rho = 0.0;  // kg/m3
-  double gas_u = 0.0;    // J/kg
+  double gas_T = 0.0;              // K, at the last tank update
+  double gas_p = 0.0;              // Pa
+  double gas_rho = 0.0;            // kg/m3
+  double gas_u = 0.0;              // J/kg
   double injector_velocity = 0.0;  // m/s, at the last tank update
-  WallProfile wall{};    // K, node 1 = liner inner surface, 50 = liner/CFRP boundary, 150 = outer
-  int elem = 0;          // tank element (same as tank_elem[k])
-  int component = 0;     // tank component
-  double volume = 0.0;   // m3, id 11
-  double area = 0.0;     // m2, id 12
-  double diameter = 0.0; // m, id 14
-  WallMesh mesh{};       // graded two-layer mesh, built at run start
+  WallProfile wall{};              // K, node 1 = liner inner surface, 50 = liner/CFRP boundary, 150 = outer
+  int elem = 0;                    // tank element (same as tank_elem[k])
+  int component = 0;               // tank component
+  double volume = 0.0;             // m3, id 11
+  double area = 0.0;               // m2, id 12
+  double diameter = 0.0;           // m, id 14
+  WallMesh mesh{};                 // graded two-layer mesh, built at run start
 };
 
 // Signature of the fill run that the driver calls once per pass of its run loop.
@@ -123,17 +123,17 @@ struct FillState {
   std::FILE* console = stdout;  // status screen and progress lines (tests may redirect it)
 
   // ---- Driver and search (carried across runs) ---------------------------------------------
-  double precool_temp = 0.0;  // degC, current sweep point ("Tprecool")
-  int run_count = 0;          // fill runs started at the current sweep point ("Iteration #")
-  int search_stage = 0;       // 0 APRRstandard, 1 APRRmfr, 2 APRRhosepress, 3 finished
-  int search_done = 0;        // set by the exporting run; ends the run loop of a sweep point
-  int export_run = 0;         // 1 while the next run is the exporting run
-  int search_iter = 0;        // iteration counter of the current stage
-  double aprr = 0.0;          // MPa/min, ramp rate of the next fill run
-  double aprr_start = 0.0;    // MPa/min, ramp rate a sweep point starts with
-  double aprr_floor = 0.0;    // MPa/min, lower bound of the search at the current point
-  double aprr_accepted = 0.0; // MPa/min, ramp rate accepted last
-  double APRRstandard = 0.0;  // MPa/min; 0 = not (yet) determined
+  double precool_temp = 0.0;   // degC, current sweep point ("Tprecool")
+  int run_count = 0;           // fill runs started at the current sweep point ("Iteration #")
+  int search_stage = 0;        // 0 APRRstandard, 1 APRRmfr, 2 APRRhosepress, 3 finished
+  int search_done = 0;         // set by the exporting run; ends the run loop of a sweep point
+  int export_run = 0;          // 1 while the next run is the exporting run
+  int search_iter = 0;         // iteration counter of the current stage
+  double aprr = 0.0;           // MPa/min, ramp rate of the next fill run
+  double aprr_start = 0.0;     // MPa/min, ramp rate a sweep point starts with
+  double aprr_floor = 0.0;     // MPa/min, lower bound of the search at the current point
+  double aprr_accepted = 0.0;  // MPa/min, ramp rate accepted last
+  double APRRstandard = 0.0;   // MPa/min; 0 = not (yet) determined
   double APRRmfr = 0.0;
   double APRRhosepress = 0.0;
   double APRRoptimal = 0.0;
@@ -144,33 +144,33 @@ struct FillState {
   double resid_prev_hose = 0.0;    // MPa, of stage 2 (never reset)
 
   // Fill target, set by setup_fill_target at the start of each run.
-  double rho_ref = 0.0;        // kg/m3, SOC reference density
-  double end_target = 0.0;     // MPa (mode 0) or % SOC
+  double rho_ref = 0.0;     // kg/m3, SOC reference density
+  double end_target = 0.0;  // MPa (mode 0) or % SOC
   double end_tolerance = 0.0;
   double target_soc = 0.0;     // %
   double fill_progress = 0.0;  // fill measure P of the last step (MPa or %)
 
   // ---- Result files (exporting run) --------------------------------------------------------
-  int output_interval = 1;          // s between time-series rows
-  double next_row_time = 0.0;       // s
-  double next_progress_time = 0.0;  // s
-  double mat = 0.0;                 // degC, mass-averaged delivered-gas temperature
-  double mat_num = 0.0;             // sum of 1/2 (m_(i-1) + m_i) T_i
-  double mat_den = 0.0;             // sum of 1/2 (m_(i-1) + m_i)
-  double mat_prev_flow = 0.0;       // kg/s, m of the last sample
-  int mat_samples = 0;              // samples appended after sample 0
-  std::FILE* series_file = nullptr; // time-series file, open only during the exporting run
+  int output_interval = 1;           // s between time-series rows
+  double next_row_time = 0.0;        // s
+  double next_progress_time = 0.0;   // s
+  double mat = 0.0;                  // degC, mass-averaged delivered-gas temperature
+  double mat_num = 0.0;              // sum of 1/2 (m_(i-1) + m_i) T_i
+  double mat_den = 0.0;              // sum of 1/2 (m_(i-1) + m_i)
+  double mat_prev_flow = 0.0;        // kg/s, m of the last sample
+  int mat_samples = 0;               // samples appended after sample 0
+  std::FILE* series_file = nullptr;  // time-series file, open only during the exporting run
 
   // ---- Network (built at run start from the sheet) -----------------------------------------
-  int nelem = 0;   // N = comp_last_elem[ncomp]
-  int ntanks = 0;  // tanks found (equals sheet.ntank_comps)
-  std::array<int, kTankSlots> tank_elem{};                      // element of tank k
+  int nelem = 0;                            // N = comp_last_elem[ncomp]
+  int ntanks = 0;                           // tanks found (equals sheet.ntank_comps)
+  std::array<int, kTankSlots> tank_elem{};  // element of tank k
   std::array<std::array<int, kChildSlots>, kComponentSlots> child{};  // child(c, j), j = 1..
-  std::array<int, kComponentSlots> branch_index{};              // j such that child(parent, j) = c
-  std::array<int, kComponentSlots> comp_tank{};                 // tank k of a tank component, else 0
+  std::array<int, kComponentSlots> branch_index{};                    // j such that child(parent, j) = c
+  std::array<int, kComponentSlots> comp_tank{};                       // tank k of a tank component, else 0
   std::array<ElementSetup, kElementSlots> elem_setup{};
-  double h_out_tank = 0.0;     // W/(m2 K), id 10 of the tank element with the highest number
-  double chss_volume = 0.0;    // m3, sum of the tank volumes
+  double h_out_tank = 0.0;          // W/(m2 K), id 10 of the tank element with the highest number
+  double chss_volume = 0.0;         // m3, sum of the tank volumes
   double initial_gas_temp_c = 0.0;  // degC, initial tank gas temperature (after the offset)
 
   // ---- Element, component and tank state ---------------------------------------------------
@@ -190,38 +190,38 @@ struct FillState {
   std::array<double, kComponentSlots> outflow{};         // kg/s, through the end fitting this step
   std::array<double, kComponentSlots> mean_outflow{};    // kg/s, mean over the one-second window
   std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};  // kg/s into child j
-  std::array<double, kComponentSlots> friction_loss{};   // Pa
-  std::array<double, kComponentSlots> bend_loss{};       // Pa
+  std::array<double, kComponentSlots> friction_loss{};                         // Pa
+  std::array<double, kComponentSlots> bend_loss{};                             // Pa
 
   // ---- Run scalars -------------------------------------------------------------------------
   double dt = kFillTimeStep;  // s
   int steps_per_second = kStepsPerSecond;
-  double t = 0.0;             // s
+  double t = 0.0;  // s
   long long step = 0;
-  int window_steps = 0;       // steps since the start of the one-second window
+  int window_steps = 0;  // steps since the start of the one-second window
   int tank_update_interval = kTankUpdateSteps;
-  int run_flag = 0;           // 1 while the run goes on, -1 when it is to end
-  double next_second = 1.0;   // s, the whole second at which the next window starts
-  double T_amb = 0.0;         // K
-  double T_cool = 0.0;        // K, precooling temperature of the sweep point
-  double station_p = 0.0;     // Pa, hose pressure
-  double station_T = 0.0;     // K
-  double station_rho = 0.0;   // kg/m3
-  double station_u = 0.0;     // J/kg
-  double station_h = 0.0;     // J/kg
+  int run_flag = 0;          // 1 while the run goes on, -1 when it is to end
+  double next_second = 1.0;  // s, the whole second at which the next window starts
+  double T_amb = 0.0;        // K
+  double T_cool = 0.0;       // K, precooling temperature of the sweep point
+  double station_p = 0.0;    // Pa, hose pressure
+  double station_T = 0.0;    // K
+  double station_rho = 0.0;  // kg/m3
+  double station_u = 0.0;    // J/kg
+  double station_h = 0.0;    // J/kg
 
   // ---- Running results over a run ----------------------------------------------------------
-  double peak_station_flow = 0.0;  // kg/s
-  double max_tank_p = 0.0;         // Pa
-  int max_tank_p_tank = 0;         // display number (tank_numbers) of the tank that set it
-  double max_tank_T = 0.0;         // K
-  int max_tank_T_tank = 0;         // display number
-  int max_tank_T_elem = 0;         // tank element of the hottest tank
-  int hottest_tank = 0;            // tank k of the hottest tank
-  double max_tank_soc = 0.0;       // %
-  int max_tank_soc_tank = 0;       // display number
-  int coldest_tank = 0;            // tank k with the lowest gas temperature in the current step
-  int coldest_elem = 0;            // its element
+  double peak_station_flow = 0.0;       // kg/s
+  double max_tank_p = 0.0;              // Pa
+  int max_tank_p_tank = 0;              // display number (tank_numbers) of the tank that set it
+  double max_tank_T = 0.0;              // K
+  int max_tank_T_tank = 0;              // display number
+  int max_tank_T_elem = 0;              // tank element of the hottest tank
+  int hottest_tank = 0;                 // tank k of the hottest tank
+  double max_tank_soc = 0.0;            // %
+  int max_tank_soc_tank = 0;            // display number
+  int coldest_tank = 0;                 // tank k with the lowest gas temperature in the current step
+  int coldest_elem = 0;                 // its element
   double max_injector_velocity = 0.0;   // m/s
   double end_injector_velocity = 0.0;   // m/s
   double mean_injector_velocity = 0.0;  // m/s (a sum over the steps until the end of the run)
@@ -284,8 +284,7 @@ void bend_geometry(double D, double& bend_coef, double& x_pow);
 
 // Mass flow (kg/s, never negative) through an end fitting with flow coefficient K for valve model
 // 1..4 (any other model gives 0). Pressures in Pa, rho_up in kg/m3, T_up in K.
-double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up,
-                         double K);
+double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K);
 
 // Station pressure, temperature and state at time t (s); copies p, T, rho, u into element 0.
 void station_step(FillState& s, double t);
@@ -324,14 +323,13 @@ double tank_inner_h(FillState& s, int k);
 
 // Nusselt number of natural convection in a tank: 0.104 Ra^0.352. p in Pa, T in K, D in m, rho in
 // kg/m3, dT in K, mu in Pa s, cp in J/(kg K), k_gas in W/(m K).
-double tank_natural_nu(const PropertyData& props, double p, double T, double D, double rho,
-                       double dT, double mu, double cp, double k_gas);
+double tank_natural_nu(const PropertyData& props, double p, double T, double D, double rho, double dT,
+                       double mu, double cp, double k_gas);
 
 // Gas temperature iteration of tank k over an update interval dt_tank (s): finds the temperature
 // that closes the energy balance with the wall solve; writes gas_T, gas_p, gas_u and the wall.
 // Throws InputError naming the tank and time when the iteration does not converge.
-void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double h_in,
-                      double rho_before);
+void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double h_in, double rho_before);
 
 // Wall solve of tank k from tank_wall_old at gas temperature T_g (K) with inner coefficient h_in
 // over dt (s); the new profile replaces the tank's wall profile.

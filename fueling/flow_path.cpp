@@ -41,8 +41,7 @@ LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, d
   return line_losses(mdot, rho, D, L, n_bends, mu, bend_coef, x_pow);
 }
 
-double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up,
-                         double K) {
+double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K) {
   const double dp = p_up - p_down;
   if (dp <= 0.0) return 0.0;  // no reverse flow
   switch (valve_model) {
@@ -110,9 +109,9 @@ void element_start_copies(FillState& s) {
 void station_losses_refresh(FillState& s) {
   if (s.step % kLossRefreshSteps != 0) return;
   const int first = s.sheet.comp_first_elem[1];
-  const LineLoss loss = line_losses(s.mean_outflow[0], s.station_rho, s.equiv_diameter[1], s.line_length[1],
-                                    s.bend_total[1], s.elem[static_cast<std::size_t>(first)].mu, s.bend_coef[1],
-                                    s.bend_x_pow[1]);
+  const LineLoss loss =
+      line_losses(s.mean_outflow[0], s.station_rho, s.equiv_diameter[1], s.line_length[1], s.bend_total[1],
+                  s.elem[static_cast<std::size_t>(first)].mu, s.bend_coef[1], s.bend_x_pow[1]);
   s.friction_loss[0] = loss.friction;
   s.bend_loss[0] = loss.bend;
 }
@@ -143,8 +142,9 @@ void line_component_step(FillState& s, int c) {
   for (int j = 1; j <= children; ++j) {
     const auto k = static_cast<std::size_t>(s.child[ci][static_cast<std::size_t>(j)]);
     if (s.line_length[k] > 0.0) {
-      const LineLoss loss = line_losses(s.mean_outflow[ci], fitting.rho0, s.equiv_diameter[k], s.line_length[k],
-                                        s.bend_total[k], fitting.mu, s.bend_coef[k], s.bend_x_pow[k]);
+      const LineLoss loss =
+          line_losses(s.mean_outflow[ci], fitting.rho0, s.equiv_diameter[k], s.line_length[k],
+                      s.bend_total[k], fitting.mu, s.bend_coef[k], s.bend_x_pow[k]);
       s.friction_loss[ci] = loss.friction;
       s.bend_loss[ci] = loss.bend;
     } else {
@@ -168,7 +168,9 @@ void line_component_step(FillState& s, int c) {
   const double f_in =
       c == 1 ? s.outflow[0]
              : s.branch_flow[static_cast<std::size_t>(parent)][static_cast<std::size_t>(s.branch_index[ci])];
-  const double h_entry = c == 1 ? s.station_h : s.elem[static_cast<std::size_t>(sh.comp_last_elem[static_cast<std::size_t>(parent)])].h;
+  const double h_entry =
+      c == 1 ? s.station_h
+             : s.elem[static_cast<std::size_t>(sh.comp_last_elem[static_cast<std::size_t>(parent)])].h;
 
   // 4. Element balances. The flow changes linearly with the volume passed, from the inflow at the
   // entry to the outflow at the end fitting; a face flow below zero carries no mass.

@@ -104,15 +104,17 @@ void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double
     char text[300];
     const int number = s.sheet.tank_numbers[static_cast<std::size_t>(k)];
     if (result.status == SecantStatus::not_finite) {
-      std::snprintf(text, sizeof text,
-                    "tank #%d (element %d) at t = %.5f s: the gas temperature iteration produced a non-finite "
-                    "trial temperature after %d trials; check the tank and wall data of the sheet",
-                    number, tk.elem, s.t, result.trials);
+      std::snprintf(
+          text, sizeof text,
+          "tank #%d (element %d) at t = %.5f s: the gas temperature iteration produced a non-finite "
+          "trial temperature after %d trials; check the tank and wall data of the sheet",
+          number, tk.elem, s.t, result.trials);
     } else {
-      std::snprintf(text, sizeof text,
-                    "tank #%d (element %d) at t = %.5f s: the gas temperature iteration did not converge in %d "
-                    "trials (last trial %.6f K)",
-                    number, tk.elem, s.t, result.trials, result.temperature);
+      std::snprintf(
+          text, sizeof text,
+          "tank #%d (element %d) at t = %.5f s: the gas temperature iteration did not converge in %d "
+          "trials (last trial %.6f K)",
+          number, tk.elem, s.t, result.trials, result.temperature);
     }
     throw InputError(text);
   }

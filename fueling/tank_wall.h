@@ -9,10 +9,10 @@
 
 namespace tavrin {
 
-inline constexpr int kWallNodes = 150;       // nodes 1..150 (index 0 is unused)
-inline constexpr int kWallSlots = 151;       // storage of one wall profile, index 0..150
-inline constexpr int kInnerLayerNodes = 50;  // liner: nodes 1..50
-inline constexpr int kOuterLayerNodes = 100; // CFRP: nodes 51..150
+inline constexpr int kWallNodes = 150;        // nodes 1..150 (index 0 is unused)
+inline constexpr int kWallSlots = 151;        // storage of one wall profile, index 0..150
+inline constexpr int kInnerLayerNodes = 50;   // liner: nodes 1..50
+inline constexpr int kOuterLayerNodes = 100;  // CFRP: nodes 51..150
 
 // One wall profile: temperatures in K at index 1..150 (1 = inner surface, 50 = last node of the inner
 // layer, 150 = outermost node); index 0 is storage only.
@@ -34,17 +34,17 @@ struct WallLayers {
 // step or the boundary conditions. All per-node arrays use index 1..150. Every term is per unit
 // length and divided by pi.
 struct WallMesh {
-  double diameter = 0.0;     // m, inner diameter D
-  WallProfile x{};           // m, node position from the inner surface
-  WallProfile r{};           // m, node radius D/2 + x
-  WallProfile face{};        // m, face radius between node i and i+1 (valid for i = 1..149)
-  WallProfile heat_capacity{};  // J/(m^3 K) of the node's layer
-  WallProfile conductivity{};   // W/(m K) of the node's layer
-  WallProfile lower_coupling{}; // a_i = -lambda_(i-1) 2 rho_(i-1/2) / (x_i - x_(i-1)), 0 at i = 1
-  WallProfile upper_coupling{}; // c_i = -lambda_i 2 rho_(i+1/2) / (x_(i+1) - x_i), 0 at i = 150
-  WallProfile lower_capacity{}; // (r_i^2 - rho_(i-1/2)^2) C_(i-1), 0 at i = 1 (divided by dt in the solve)
-  WallProfile upper_capacity{}; // (rho_(i+1/2)^2 - r_i^2) C_i, 0 at i = 150
-  double outer_perimeter = 0.0; // m, 2 r_150: the outer surface term is h_out * 2 r_150
+  double diameter = 0.0;         // m, inner diameter D
+  WallProfile x{};               // m, node position from the inner surface
+  WallProfile r{};               // m, node radius D/2 + x
+  WallProfile face{};            // m, face radius between node i and i+1 (valid for i = 1..149)
+  WallProfile heat_capacity{};   // J/(m^3 K) of the node's layer
+  WallProfile conductivity{};    // W/(m K) of the node's layer
+  WallProfile lower_coupling{};  // a_i = -lambda_(i-1) 2 rho_(i-1/2) / (x_i - x_(i-1)), 0 at i = 1
+  WallProfile upper_coupling{};  // c_i = -lambda_i 2 rho_(i+1/2) / (x_(i+1) - x_i), 0 at i = 150
+  WallProfile lower_capacity{};  // (r_i^2 - rho_(i-1/2)^2) C_(i-1), 0 at i = 1 (divided by dt in the solve)
+  WallProfile upper_capacity{};  // (rho_(i+1/2)^2 - r_i^2) C_i, 0 at i = 150
+  double outer_perimeter = 0.0;  // m, 2 r_150: the outer surface term is h_out * 2 r_150
 };
 
 // Builds the mesh: in each layer (n nodes, thickness t) the spacing grows outwards by
@@ -60,9 +60,9 @@ void solve_tank_wall(const WallMesh& mesh, const double* old_nodes, double* new_
 
 // Outcome of the secant iteration on a gas temperature.
 enum class SecantStatus {
-  converged,      // residual within tolerance, or the temperature step below tolerance
-  trial_limit,    // max_trials evaluations without convergence
-  not_finite,     // a trial temperature was NaN or infinite
+  converged,    // residual within tolerance, or the temperature step below tolerance
+  trial_limit,  // max_trials evaluations without convergence
+  not_finite,   // a trial temperature was NaN or infinite
 };
 
 struct SecantResult {
@@ -89,7 +89,7 @@ SecantResult secant_temperature(double entry_T, double offset, int max_trials, E
   SecantResult result;
   double T_older = entry_T + offset;  // T_(i-2)
   double r_older = 0.0;
-  double T_last = 0.0;                // T_(i-1)
+  double T_last = 0.0;  // T_(i-1)
   double r_last = 0.0;
   for (int i = 1;; ++i) {
     double T = 0.0;

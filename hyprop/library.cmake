@@ -63,13 +63,19 @@ if(WIN32)
   target_include_directories(hyprop_dll_load_test PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(hyprop_dll_load_test hyprop)
   tavrin_warnings(hyprop_dll_load_test)
-  add_test(NAME hyprop.dll_load COMMAND hyprop_dll_load_test WORKING_DIRECTORY $<TARGET_FILE_DIR:hyprop>)
-  set_tests_properties(hyprop.dll_load PROPERTIES
-    ENVIRONMENT "WINEDEBUG=-all"
-    PASS_REGULAR_EXPRESSION "hyprop.dll: all checks passed"
-    FAIL_REGULAR_EXPRESSION "FAILED"
-    # A host whose kernel cannot execute 32-bit programs cannot start wine's 32-bit loader.
-    SKIP_REGULAR_EXPRESSION "Exec format error")
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(STATUS "No emulator (wine) for Windows programs: test hyprop.dll_load not registered")
+  else()
+    add_test(NAME hyprop.dll_load COMMAND hyprop_dll_load_test WORKING_DIRECTORY $<TARGET_FILE_DIR:hyprop>)
+    set_tests_properties(hyprop.dll_load PROPERTIES
+      # wine keeps its prefix in the build tree; creating it on the first run takes a while.
+      ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
+      TIMEOUT 300
+      PASS_REGULAR_EXPRESSION "hyprop.dll: all checks passed"
+      FAIL_REGULAR_EXPRESSION "FAILED"
+      # A host whose kernel cannot execute 32-bit programs cannot start wine's 32-bit loader.
+      SKIP_REGULAR_EXPRESSION "Exec format error")
+  endif()
 else()
   # ELF: a version script generated from the export list; "local: *" hides the rest, including the
   # static C++ runtime pieces and the core's symbols.

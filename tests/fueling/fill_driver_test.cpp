@@ -112,10 +112,12 @@ TEST_F(SweepTest, SweepPointsIncludeTheEndWithinTolerance) {
 TEST_F(SweepTest, NonPositiveStepIsRejectedOnlyWhenTheSweepRuns) {
   s->config.sheet_path = "sheet.csv";
   for (const double step : {0.0, -5.0}) {
-    EXPECT_EQ(error_of([&] { sweep(-40.0, -20.0, step); }),
-              step == 0.0
-                  ? "sheet.csv: sweep_step (row 9) must be greater than 0 for a sweep from -40 to -20 degC, got 0"
-                  : "sheet.csv: sweep_step (row 9) must be greater than 0 for a sweep from -40 to -20 degC, got -5");
+    EXPECT_EQ(
+        error_of([&] { sweep(-40.0, -20.0, step); }),
+        step == 0.0
+            ? "sheet.csv: sweep_step (row 9) must be greater than 0 for a sweep from -40 to -20 degC, got 0"
+            : "sheet.csv: sweep_step (row 9) must be greater than 0 for a sweep from -40 to -20 degC, got "
+              "-5");
   }
   EXPECT_TRUE(g_record.precool.empty());
   // No point to run: the step does not matter.
@@ -149,12 +151,11 @@ TEST_F(SweepTest, StatusScreensOfAPoint) {
   // Initial form, no redraw after the stage-0 run, stage 1 after the second run, stage 3 after
   // the third. Output to a file carries no clear-screen sequence.
   const std::string head = "Tamb: 25.0 C\nTprecool: -40.0 C\nPini: 2.0 MPa\n\n";
-  const std::string expected = head +
-                               "APRRstandard: -- MPa/min\nAPRRmfr: -- MPa/min\nAPRRhosepress: -- MPa/min\n\n" + head +
-                               "APRRstandard: 10.500 MPa/min\nAPRRmfr: -- MPa/min\nAPRRhosepress: -- MPa/min\n\n" +
-                               head +
-                               "APRRstandard: 10.500 MPa/min\nAPRRmfr: 9.250 MPa/min\n"
-                               "APRRhosepress: APRRhosepress is higher than APRRstandard\n\n";
+  const std::string expected =
+      head + "APRRstandard: -- MPa/min\nAPRRmfr: -- MPa/min\nAPRRhosepress: -- MPa/min\n\n" + head +
+      "APRRstandard: 10.500 MPa/min\nAPRRmfr: -- MPa/min\nAPRRhosepress: -- MPa/min\n\n" + head +
+      "APRRstandard: 10.500 MPa/min\nAPRRmfr: 9.250 MPa/min\n"
+      "APRRhosepress: APRRhosepress is higher than APRRstandard\n\n";
   EXPECT_EQ(console_text(console), expected);
 }
 
@@ -201,8 +202,9 @@ class DriverFilesTest : public ::testing::Test {
 };
 
 TEST_F(DriverFilesTest, StatusSequenceAroundTheSweep) {
-  write_file(dir.file("sheet.csv"),
-             sheet_text(one_tank_network(35.0), Scalars().set(7, -40.0).set(8, -30.0).set(9, 10.0).set(11, 25.0)));
+  write_file(
+      dir.file("sheet.csv"),
+      sheet_text(one_tank_network(35.0), Scalars().set(7, -40.0).set(8, -30.0).set(9, 10.0).set(11, 25.0)));
   s->props.viscosity_table.fill(-1.0);  // the start-up fills the built-in tables
   s->props.expansion_table.fill(-1.0);
   EXPECT_EQ(run(), 0);
@@ -241,9 +243,10 @@ TEST_F(DriverFilesTest, InputErrorsStopBeforeTheSweepStarts) {
             dir.file("sheet.csv") + ":19: valve_model (row 18) must be 1, 2, 3 or 4, got 9");
   EXPECT_EQ(read_file(status_path), "0");
   write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(9, 0.0)));
-  EXPECT_EQ(error_of([&] { run(); }), dir.file("sheet.csv") +
-                                          ":10: sweep_step (row 9) must be greater than 0 for a sweep from -40 to "
-                                          "-40 degC, got 0");
+  EXPECT_EQ(error_of([&] { run(); }),
+            dir.file("sheet.csv") +
+                ":10: sweep_step (row 9) must be greater than 0 for a sweep from -40 to "
+                "-40 degC, got 0");
   EXPECT_TRUE(g_record.precool.empty());
 }
 

@@ -21,15 +21,19 @@
 namespace tavrin::testing_support {
 
 // Ideal hydrogen: p = rho R T, u = cv T, with constant transport properties.
-inline constexpr double kGasR = 4124.2;     // J/(kg K)
-inline constexpr double kGasCv = 10183.0;   // J/(kg K)
+inline constexpr double kGasR = 4124.2;           // J/(kg K)
+inline constexpr double kGasCv = 10183.0;         // J/(kg K)
 inline constexpr double kViscosity = 9.0e-6;      // Pa s
 inline constexpr double kHeatCapacity = 14300.0;  // J/(kg K)
 inline constexpr double kConductivity = 0.18;     // W/(m K)
 inline constexpr double kExpansion = 0.003;       // 1/K
 
-inline double grid_T(int c) { return c <= 21 ? 200.0 + 10.0 * (c - 1) : 500.0; }
-inline double grid_E(int c) { return c <= 23 ? 1.8e6 + 1.0e5 * (c - 1) : 5.0e6; }  // J/kg
+inline double grid_T(int c) {
+  return c <= 21 ? 200.0 + 10.0 * (c - 1) : 500.0;
+}
+inline double grid_E(int c) {
+  return c <= 23 ? 1.8e6 + 1.0e5 * (c - 1) : 5.0e6;
+}  // J/kg
 
 // Fills the four grids and four tables with the ideal gas above. Pressure and temperature
 // grids are bilinear in (rho, T) and (rho, e), so their look-ups are exact; the density grid is
@@ -96,8 +100,8 @@ struct Line {
 
 inline std::string data_line(double value, double id, double comp, double elem, double col8, double col9) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "row,desc,%.17g,%.17g,%.17g,%.17g,0,0,0,%.17g,%.17g,0\n", value, id, comp, elem,
-                col8, col9);
+  std::snprintf(buf, sizeof buf, "row,desc,%.17g,%.17g,%.17g,%.17g,0,0,0,%.17g,%.17g,0\n", value, id, comp,
+                elem, col8, col9);
   return buf;
 }
 
@@ -105,22 +109,22 @@ inline std::string data_line(double value, double id, double comp, double elem, 
 struct Scalars {
   std::vector<double> v = std::vector<double>(24, 0.0);
   Scalars() {
-    v[0] = 20.0;    // ambient temperature, degC
-    v[2] = 2.0;     // SOC reference mode
-    v[3] = 100.0;   // fill target
-    v[6] = -40.0;   // sweep start
-    v[7] = -40.0;   // sweep end
-    v[8] = 10.0;    // sweep step
-    v[9] = 1.0;     // APRR lower bound
-    v[10] = 20.0;   // APRR initial
-    v[11] = 85.0;   // target temperature
-    v[12] = 0.0;    // initial temperature rule
-    v[13] = 0.06;   // allowable peak flow
-    v[14] = 87.5;   // hose pressure limit
-    v[15] = 0.0;    // precool ramp
-    v[16] = 0.0;    // initial temperature offset
-    v[17] = 1.0;    // valve model
-    v[18] = 70.0;   // nominal end pressure
+    v[0] = 20.0;   // ambient temperature, degC
+    v[2] = 2.0;    // SOC reference mode
+    v[3] = 100.0;  // fill target
+    v[6] = -40.0;  // sweep start
+    v[7] = -40.0;  // sweep end
+    v[8] = 10.0;   // sweep step
+    v[9] = 1.0;    // APRR lower bound
+    v[10] = 20.0;  // APRR initial
+    v[11] = 85.0;  // target temperature
+    v[12] = 0.0;   // initial temperature rule
+    v[13] = 0.06;  // allowable peak flow
+    v[14] = 87.5;  // hose pressure limit
+    v[15] = 0.0;   // precool ramp
+    v[16] = 0.0;   // initial temperature offset
+    v[17] = 1.0;   // valve model
+    v[18] = 70.0;  // nominal end pressure
   }
   Scalars& set(int row, double value) {
     v[static_cast<std::size_t>(row - 1)] = value;
@@ -150,7 +154,8 @@ inline void add_pipe(std::vector<Line>& lines, int comp, int elem, int parent, d
 }
 
 // The end fitting of a line component with `children` children (flow coefficient id 23).
-inline void add_fitting(std::vector<Line>& lines, int comp, int elem, int parent, int children, double K = 2.0) {
+inline void add_fitting(std::vector<Line>& lines, int comp, int elem, int parent, int children,
+                        double K = 2.0) {
   lines.push_back({0.02, 3, comp, elem, 0, static_cast<double>(parent)});
   lines.push_back({K, 23, comp, elem, static_cast<double>(children), static_cast<double>(parent)});
 }

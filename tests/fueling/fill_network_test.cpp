@@ -17,7 +17,7 @@ TEST(InitialTankTemperature, Rule0TableOfAmbientTemperatures) {
     double ambient;
     double initial;
   };
-  const Case cases[] = {{-5.0, 15.0}, {0.0, 15.0}, {5.0, 20.0},  {10.0, 25.0}, {20.0, 30.0}, {27.5, 35.0},
+  const Case cases[] = {{-5.0, 15.0}, {0.0, 15.0},  {5.0, 20.0},  {10.0, 25.0}, {20.0, 30.0}, {27.5, 35.0},
                         {35.0, 40.0}, {39.9, 40.0}, {40.0, 40.0}, {45.0, 45.0}, {15.0, 27.5}};
   for (const Case& c : cases) EXPECT_NEAR(initial_tank_temp_c(0.0, c.ambient), c.initial, 1e-12) << c.ambient;
   EXPECT_EQ(initial_tank_temp_c(1.0, 25.0), 25.0);
@@ -135,9 +135,10 @@ TEST(FillRunSetup, TopologyErrorsNameTheComponent) {
     add_fitting(l, 3, 6, 1, 1);
     add_tank(l, 4, 7, 2, 10.0, 1);
     add_tank(l, 5, 8, 3, 10.0, 2);
-    cases.push_back({"tank after another line", l,
-                     "sheet.csv: tank component 4 is fed by component 2 but must be numbered directly after its "
-                     "feeding line component"});
+    cases.push_back(
+        {"tank after another line", l,
+         "sheet.csv: tank component 4 is fed by component 2 but must be numbered directly after its "
+         "feeding line component"});
   }
   {
     std::vector<Line> l;
@@ -148,16 +149,18 @@ TEST(FillRunSetup, TopologyErrorsNameTheComponent) {
     add_pipe(l, 3, 5, 1);
     add_fitting(l, 3, 6, 1, 1);
     add_tank(l, 4, 7, 3, 10.0, 1);
-    cases.push_back({"parent above child", l,
-                     "sheet.csv: component 2 names component 3 as its parent: a parent must be numbered below its "
-                     "child"});
+    cases.push_back(
+        {"parent above child", l,
+         "sheet.csv: component 2 names component 3 as its parent: a parent must be numbered below its "
+         "child"});
   }
   {
     std::vector<Line> l = one_tank_network();
     l[static_cast<std::size_t>(17)].children = 2.0;  // id-23 line of fitting 3
     ASSERT_EQ(l[17].id, 23);
-    cases.push_back({"child count", l,
-                     "sheet.csv: line component 1 has child_count 2 but 1 components name it as their parent"});
+    cases.push_back(
+        {"child count", l,
+         "sheet.csv: line component 1 has child_count 2 but 1 components name it as their parent"});
   }
   {
     std::vector<Line> l;
@@ -165,9 +168,10 @@ TEST(FillRunSetup, TopologyErrorsNameTheComponent) {
     add_pipe(l, 2, 2, 1);
     add_fitting(l, 2, 3, 1, 1);
     add_tank(l, 3, 4, 2, 10.0, 1);
-    cases.push_back({"pipe-less station line", l,
-                     "sheet.csv: line component 1 has no pipe element before its end fitting; the line fed by "
-                     "the station needs one for its equivalent diameter"});
+    cases.push_back(
+        {"pipe-less station line", l,
+         "sheet.csv: line component 1 has no pipe element before its end fitting; the line fed by "
+         "the station needs one for its equivalent diameter"});
   }
   {
     std::vector<Line> l;
@@ -175,16 +179,18 @@ TEST(FillRunSetup, TopologyErrorsNameTheComponent) {
     add_fitting(l, 1, 2, 0, 1);
     add_fitting(l, 2, 3, 1, 1);
     add_tank(l, 3, 4, 2, 10.0, 1);
-    cases.push_back({"pipe-less tank feed", l,
-                     "sheet.csv: line component 2 has no pipe element before its end fitting; a line that feeds "
-                     "a tank needs one for its equivalent diameter"});
+    cases.push_back(
+        {"pipe-less tank feed", l,
+         "sheet.csv: line component 2 has no pipe element before its end fitting; a line that feeds "
+         "a tank needs one for its equivalent diameter"});
   }
   {
     std::vector<Line> l = one_tank_network();
     for (Line& line : l) {
       if (line.comp == 2) line.parent = 0.0;
     }
-    cases.push_back({"no parent", l, "sheet.csv: component 2 names no valid parent component (column 9 = 0)"});
+    cases.push_back(
+        {"no parent", l, "sheet.csv: component 2 names no valid parent component (column 9 = 0)"});
   }
   for (const Case& c : cases) {
     auto s = make_state(sheet_text(c.lines));
@@ -196,11 +202,13 @@ TEST(FillRunSetup, TopologyErrorsNameTheComponent) {
 TEST(FillRunSetup, ScalarCodesAreChecked) {
   {
     auto s = make_state(sheet_text(one_tank_network(), Scalars().set(18, 7.0)));
-    EXPECT_EQ(error_of([&] { fill_run_setup(*s); }), "sheet.csv:19: valve_model (row 18) must be 1, 2, 3 or 4, got 7");
+    EXPECT_EQ(error_of([&] { fill_run_setup(*s); }),
+              "sheet.csv:19: valve_model (row 18) must be 1, 2, 3 or 4, got 7");
   }
   {
     auto s = make_state(sheet_text(one_tank_network(), Scalars().set(13, 2.0)));
-    EXPECT_EQ(error_of([&] { fill_run_setup(*s); }), "sheet.csv:14: initial_temp_rule (row 13) must be 0 or 1, got 2");
+    EXPECT_EQ(error_of([&] { fill_run_setup(*s); }),
+              "sheet.csv:14: initial_temp_rule (row 13) must be 0 or 1, got 2");
   }
   for (const double model : {1.0, 2.0, 3.0, 4.0}) {
     auto s = make_state(sheet_text(one_tank_network(), Scalars().set(18, model)));
@@ -216,9 +224,10 @@ TEST(FillRunSetup, ElementDataThatWouldDivideByZero) {
       if (line.elem == 4 && line.id == 4) line.value = 0.008;  // outer = inner diameter
     }
     auto s = make_state(sheet_text(l));
-    EXPECT_EQ(error_of([&] { fill_run_setup(*s); }),
-              "sheet.csv: element 4 (component 2): a pipe element needs an outer diameter (id 4) above its inner "
-              "diameter, got 0.008");
+    EXPECT_EQ(
+        error_of([&] { fill_run_setup(*s); }),
+        "sheet.csv: element 4 (component 2): a pipe element needs an outer diameter (id 4) above its inner "
+        "diameter, got 0.008");
   }
   {
     std::vector<Line> l = one_tank_network();

@@ -18,15 +18,15 @@ TEST(PipeWallNodes, CountFollowsThicknessWithTruncationAndLimits) {
     int nodes;
   };
   const Case cases[] = {
-      {0.00035, 5},           // 3 raised to 5
-      {0.0005, 5},            //
-      {0.0007, 7},            //
-      {0.001, 10},            //
-      {0.0045 - 0.0035, 9},   // just below 1 mm in double precision: 9.99999... truncates to 9
-      {0.00149, 14},          //
-      {0.0015, 15},           //
-      {0.002, 15},            // 20 capped at 15
-      {0.0, 5},               //
+      {0.00035, 5},          // 3 raised to 5
+      {0.0005, 5},           //
+      {0.0007, 7},           //
+      {0.001, 10},           //
+      {0.0045 - 0.0035, 9},  // just below 1 mm in double precision: 9.99999... truncates to 9
+      {0.00149, 14},         //
+      {0.0015, 15},          //
+      {0.002, 15},           // 20 capped at 15
+      {0.0, 5},              //
   };
   for (const Case& c : cases) EXPECT_EQ(pipe_wall_node_count(c.thickness), c.nodes) << c.thickness;
 }
@@ -86,7 +86,8 @@ TEST_F(PipeWallTest, EqualTemperaturesExchangeNoHeat) {
     const double q = pipe_wall_heat(*s, kElem, 0.02, s->T_amb);
     EXPECT_EQ(q, 0.0) << step;
   }
-  for (int j = 0; j < 15; ++j) EXPECT_EQ(wall().nodes[static_cast<std::size_t>(j)], before[static_cast<std::size_t>(j)]);
+  for (int j = 0; j < 15; ++j)
+    EXPECT_EQ(wall().nodes[static_cast<std::size_t>(j)], before[static_cast<std::size_t>(j)]);
 }
 
 TEST_F(PipeWallTest, GasJustBelowTheWallDrawsTheClampedFlow) {

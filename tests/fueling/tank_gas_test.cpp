@@ -50,7 +50,8 @@ TEST(TankFillUpdate, ClosesTheEnergyBalanceWithTheWallSolve) {
   // The wall holds one implicit step from the entry profile at the final gas temperature.
   WallProfile expected{};
   solve_tank_wall(tk.mesh, old_wall.data(), expected.data(), tk.gas_T, h_in, s->h_out_tank, s->T_amb, 0.025);
-  for (int i = 1; i <= kWallNodes; ++i) EXPECT_NEAR(tk.wall[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-6) << i;
+  for (int i = 1; i <= kWallNodes; ++i)
+    EXPECT_NEAR(tk.wall[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-6) << i;
   EXPECT_GT(tk.wall[1], old_wall[1]);
 }
 
@@ -58,9 +59,10 @@ TEST(TankFillUpdate, NonFiniteTrialStopsWithTankAndTime) {
   auto s = make_run(sheet_text(two_tank_network()));
   s->t = 12.5;
   const double nan = std::nan("");
-  EXPECT_EQ(error_of([&] { tank_fill_update(*s, 2, 0.025, nan, 300.0, s->tank[2].gas_rho); }),
-            "tank #7 (element 8) at t = 12.50000 s: the gas temperature iteration produced a non-finite trial "
-            "temperature after 2 trials; check the tank and wall data of the sheet");
+  EXPECT_EQ(
+      error_of([&] { tank_fill_update(*s, 2, 0.025, nan, 300.0, s->tank[2].gas_rho); }),
+      "tank #7 (element 8) at t = 12.50000 s: the gas temperature iteration produced a non-finite trial "
+      "temperature after 2 trials; check the tank and wall data of the sheet");
 }
 
 // Step 1 takes the tank state from the start-of-step copies and updates it over a whole interval
@@ -147,7 +149,8 @@ TEST(TankInnerH, NaturalConvectionAloneWithoutFlowNeverVanishes) {
   ASSERT_EQ(tk.wall[1], tk.gas_T);
   const ElementState& el = s->elem[6];
   const double h = tank_inner_h(*s, 1);
-  const double nu = tank_natural_nu(s->props, tk.gas_p, tk.gas_T, 0.3, tk.gas_rho, 0.1, el.mu, el.cp, el.k_gas);
+  const double nu =
+      tank_natural_nu(s->props, tk.gas_p, tk.gas_T, 0.3, tk.gas_rho, 0.1, el.mu, el.cp, el.k_gas);
   EXPECT_GT(h, 0.0);
   EXPECT_NEAR(h, nu * el.k_gas / 0.3, 1e-12 * h);
   EXPECT_EQ(tk.injector_velocity, 0.0);

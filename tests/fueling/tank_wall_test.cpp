@@ -21,7 +21,9 @@ WallLayers typical_layers() {
   return w;
 }
 
-double spacing(const WallMesh& m, int i) { return m.x[i + 1] - m.x[i]; }
+double spacing(const WallMesh& m, int i) {
+  return m.x[i + 1] - m.x[i];
+}
 
 TEST(TankWallMesh, SpacingsGrowGeometricallyInEachLayer) {
   WallMesh m;

@@ -54,6 +54,44 @@ TEST_F(Family, ReferenceCases) {
   EXPECT_NE(DTRPL("P"), 7360.0);
 }
 
+// Published properties of normal hydrogen, each member through its own routine and unit conversion
+// (Pa, K, per kg). At 1 bar and 300 K the gas is nearly ideal: v = RT/(pM), beta_p = beta_v = 1/T,
+// beta_T = 1/p, beta_s = 1/(gamma p), and the Joule-Thomson coefficient is small and negative.
+TEST_F(Family, PublishedReferencePoints) {
+  UNIT_PT = 0;
+  const double R = 8.314472 / M * 1000.0;  // J/(kg K)
+  const double p = 1.0e5, T = 300.0, nbp = 101325.0;
+  struct Case {
+    const char* what;
+    double got;
+    double expected;
+    double rtol;
+  };
+  const Case cases[] = {
+      {"DVPT", DVPT(p, T), R * T / p, 2e-3},
+      {"DCPPT", DCPPT(p, T), 14310.0, 0.01},
+      {"DCVPT", DCVPT(p, T), 14310.0 - R, 0.01},
+      {"DGAMPT", DGAMPT(p, T), 1.405, 0.01},
+      {"DAKPT", DAKPT(p, T), 1.405, 0.01},
+      {"DWPT", DWPT(p, T), 1319.0, 0.01},
+      {"DAMUPT", DAMUPT(p, T), 8.96e-6, 0.02},
+      {"DALMPT", DALMPT(p, T), 0.186, 0.02},
+      {"DBPPT", DBPPT(p, T), 1.0 / T, 5e-3},
+      {"DBVPT", DBVPT(p, T), 1.0 / T, 5e-3},
+      {"DBTPT", DBTPT(p, T), 1.0 / p, 5e-3},
+      {"DBSPT", DBSPT(p, T), 1.0 / (1.405 * p), 0.01},
+      {"DAJTPT", DAJTPT(p, T), -3.3e-7, 0.2},
+      {"DVPT at 70 MPa, 15 degC: 40.2 kg/m3", 1.0 / DVPT(7.0e7, 288.15), 40.2, 5e-3},
+      {"DTSP: normal boiling point", DTSP(nbp), 20.37, 2e-3},
+      {"DVPD: liquid at the boiling point", 1.0 / DVPD(nbp), 70.8, 5e-3},
+      {"DVPDD: vapour at the boiling point", 1.0 / DVPDD(nbp), 1.33, 0.015},
+      {"DALHP: enthalpy of vaporization", DALHP(nbp), 447.0e3, 0.015},
+      {"DWPD: liquid", DWPD(nbp), 1100.0, 0.03},
+      {"DWPDD: vapour", DWPDD(nbp), 355.0, 0.03},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(near(c.got, c.expected, c.rtol)) << c.what;
+}
+
 TEST_F(Family, QualityAtAndJustAboveTheSaturatedVapour) {
   const double P = 1.0e6;  // Pa
   const double hV = DHPDD(P);
