@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/input_error.h"
 #include "common/property_grids.h"
 #include "defueling/defueling_results.h"
 #include "defueling/defueling_setup.h"
@@ -306,7 +307,7 @@ void defueling_run(DefuelingState& s, const std::string& result_path, std::FILE*
   defueling_setup(s);
   std::FILE* out = std::fopen(result_path.c_str(), "w");
   if (out == nullptr) {
-    throw DefuelingStop(result_path + ": the result file cannot be opened for writing");
+    throw InputError(result_path + ": the result file cannot be opened for writing");
   }
   try {
     write_result_header(out, s);

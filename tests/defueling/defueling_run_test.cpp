@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_error.h"
 #include "defueling/discharge_steps.h"
 #include "defueling_fixture.h"
 
@@ -143,6 +144,18 @@ TEST(DefuelingRun, StopsInTheStepThatReachesTheEndValueWithTheNextScheduledTime)
   std::size_t lines = 0;
   for (char ch : console_text) lines += ch == '\n' ? 1u : 0u;
   EXPECT_EQ(lines, rows.size() - 2);
+}
+
+TEST(DefuelingRun, ResultFileThatCannotBeOpenedIsAnInputError) {
+  test::TempDir dir;
+  auto s = test::make_state(test::one_tank_sheet());
+  const std::string path = dir.file("missing-folder/result.csv");
+  try {
+    defueling_run(*s, path, stdout);
+    FAIL() << "expected InputError";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ": the result file cannot be opened for writing");
+  }
 }
 
 TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
