@@ -168,8 +168,7 @@ TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
     while (s->running == 1) defueling_step(*s);
     FAIL() << "expected DefuelingStop";
   } catch (const DefuelingStop& e) {
-    EXPECT_NE(std::string(e.what()).find("was not reached within 2 s of simulated time"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("was not reached within 2 s of simulated time"), std::string::npos)
         << e.what();
   }
   EXPECT_GT(s->t, 2.0);
