@@ -1,0 +1,41 @@
+// Ramp-rate search of the fueling simulator: the fill target of a run, the fill-complete test at
+// every time step, and the three searches (APRRstandard, APRRmfr, APRRhosepress) that choose the
+// ramp rate of the next fill run from the end state of the last one.
+#pragma once
+
+#include "fueling/fill_state.h"
+
+namespace tavrin {
+
+// Stage tolerances of the bisection toward the floor, MPa/min.
+inline constexpr double kStandardBisectTolerance = 0.01;
+inline constexpr double kLimitBisectTolerance = 0.25;
+
+// Sets rho_ref, end_target, end_tolerance and target_soc from soc_reference_mode (0, 2, 3 or 4),
+// fill_target and target_temp. Any other mode throws InputError naming the sheet row.
+void setup_fill_target(FillState& s);
+
+// Fill progress P of the current step: the highest tank pressure reached so far in MPa (mode 0),
+// else the SOC (%) of the deciding tank (the hottest tank with end_on_hottest_tank, otherwise the
+// coldest tank of the step).
+double fill_progress(const FillState& s);
+
+// Residuals at the end of a run: temperature W (degC), flow R (kg/s), hose pressure H (MPa).
+double temperature_residual(const FillState& s);
+double flow_residual(const FillState& s);
+double hose_residual(const FillState& s);
+
+// Search step at the end of every time step: forms the fill progress, and in the step in which
+// the fill is complete runs the stage evaluation (while APRRoptimal is not set) and sets
+// run_flag = -1.
+void search_step(FillState& s);
+
+// Stage evaluation on the end state of a complete run at ramp rate aprr: moves the search to the
+// ramp rate of the next run, accepts results, and sets APRRoptimal and aprr_start when the search
+// of the sweep point is finished. Throws RunStop when a secant step has no usable ramp rate.
+void evaluate_search(FillState& s);
+
+// After the time loop: once APRRoptimal is set, the next run is the exporting run at APRRoptimal.
+void finish_run(FillState& s);
+
+}  // namespace tavrin

@@ -1,0 +1,311 @@
+// End to end: the real tavrin_optimal on the small example case in a temporary folder, with grids
+// written by tavrin_grids; its status sequence, console, exit status and the three result files of
+// each sweep point compared column by column with the committed reference files.
+//
+// Paths of the two programs, the example and the reference folder come from the build
+// (TAVRIN_OPTIMAL, TAVRIN_GRIDS, TAVRIN_SMALL_CASE, TAVRIN_REFERENCE_DIR).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Result values are printed with three decimals (one or two in a few places); a difference of up
+// to two units in the third decimal, or a relative difference of 1e-4, counts as equal.
+constexpr double kRelTol = 1.0e-4;
+constexpr double kAbsTol = 2.0e-3;
+
+// Result files of the small case: one time series, summary and line record per sweep point.
+const char* const kResultFiles[] = {
+    "CHSS7.0L_Tamb=30.0C_Tcool=-40.0C_Pini=20.0MPa.csv",
+    "t-final_CHSS7.0L_Tamb=30.0C_Tcool=-40.0C_Pini=20.0MPa.csv",
+    "__t-final_CHSS7.0L_Tamb=30.0C_Tcool=-40.0C_Pini=20.0MPa.dat",
+    "CHSS7.0L_Tamb=30.0C_Tcool=-30.0C_Pini=20.0MPa.csv",
+    "t-final_CHSS7.0L_Tamb=30.0C_Tcool=-30.0C_Pini=20.0MPa.csv",
+    "__t-final_CHSS7.0L_Tamb=30.0C_Tcool=-30.0C_Pini=20.0MPa.dat",
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (const char ch : text) {
+    if (ch == sep) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+bool parse_number(const std::string& text, double& value) {
+  const char* begin = text.c_str();
+  while (*begin == ' ') ++begin;
+  if (*begin == '\0') return false;
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  return end != begin && *end == '\0';
+}
+
+// Compares two result files cell by cell: lines split at the field separators (comma or tab);
+// fields that are numbers on both sides must agree within the tolerance, all others exactly.
+// Returns the first mismatches as readable text, empty when the files agree.
+std::string compare_result_files(const std::string& expected, const std::string& got, const std::string& name) {
+  std::ostringstream report;
+  int mismatches = 0;
+  const auto exp_lines = split(expected, '\n');
+  const auto got_lines = split(got, '\n');
+  if (exp_lines.size() != got_lines.size()) {
+    report << name << ": " << exp_lines.size() << " lines expected, got " << got_lines.size() << "\n";
+  }
+  const std::size_t rows = std::min(exp_lines.size(), got_lines.size());
+  for (std::size_t r = 0; r < rows && mismatches < 10; ++r) {
+    const char sep = exp_lines[r].find('\t') != std::string::npos ? '\t' : ',';
+    const auto e = split(exp_lines[r], sep);
+    const auto g = split(got_lines[r], sep);
+    if (e.size() != g.size()) {
+      report << name << " row " << r + 1 << ": " << e.size() << " columns expected, got " << g.size() << "\n";
+      ++mismatches;
+      continue;
+    }
+    for (std::size_t c = 0; c < e.size(); ++c) {
+      double x = 0.0;
+      double y = 0.0;
+      bool equal = false;
+      if (parse_number(e[c], x) && parse_number(g[c], y)) {
+        equal = std::fabs(x - y) <= std::max(kRelTol * std::fabs(x), kAbsTol);
+      } else {
+        equal = e[c] == g[c];
+      }
+      if (!equal) {
+        report << name << " row " << r + 1 << ", column " << c + 1 << ": expected " << e[c] << ", got " << g[c];
+        if (parse_number(e[c], x) && parse_number(g[c], y) && x != 0.0) {
+          report << " (relative error " << std::fabs(x - y) / std::fabs(x) << ")";
+        }
+        report << "\n";
+        if (++mismatches >= 10) break;
+      }
+    }
+  }
+  return report.str();
+}
+
+// A temporary folder removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    do {
+      path_ = fs::temp_directory_path() / ("tavrin_e2e_" + std::to_string(rd()));
+    } while (!fs::create_directory(path_));
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Exit status of a shell command (-1 when it did not exit normally).
+int run_command(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  if (rc == -1 || !WIFEXITED(rc)) return -1;
+  return WEXITSTATUS(rc);
+}
+
+std::string quoted(const fs::path& p) {
+  std::string text(1, '\'');
+  text.append(p.string());
+  text.push_back('\'');
+  return text;
+}
+
+// Replaces the value (third field) of data row `row` (1-based, after the header) of a sheet.
+std::string set_sheet_value(const std::string& sheet, int row, const std::string& value) {
+  auto lines = split(sheet, '\n');
+  auto fields = split(lines[static_cast<std::size_t>(row)], ',');
+  fields[2] = value;
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line.push_back(',');
+    line.append(fields[i]);
+  }
+  lines[static_cast<std::size_t>(row)] = line;
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out.append(lines[i]);
+  }
+  return out;
+}
+
+// Grids written once for all tests of this program.
+class FillEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    grids_ = new TempDir();
+    const int rc = run_command(quoted(TAVRIN_GRIDS) + " " + quoted(grids_->path()) + " > /dev/null");
+    ASSERT_EQ(rc, 0) << "tavrin_grids failed";
+  }
+  static void TearDownTestSuite() {
+    delete grids_;
+    grids_ = nullptr;
+  }
+
+  // Writes the run configuration (results into out/) and the sheet into the case folder.
+  void prepare(const std::string& sheet, const std::string& status_name = "status.txt") {
+    write_file(dir_.path() / "sheet.csv", sheet);
+    fs::create_directory(dir_.path() / "out");
+    write_file(dir_.path() / "Inf.txt", grids_->path().string() + "/\nsheet.csv\n-\n-\n" + status_name +
+                                            "\nout/\nout/\n");
+  }
+
+  // Runs tavrin_optimal in the case folder with its default configuration file "Inf.txt".
+  int run_optimal() {
+    return run_command("cd " + quoted(dir_.path()) + " && " + quoted(TAVRIN_OPTIMAL) +
+                       " > console.txt 2> stderr.txt");
+  }
+
+  std::string small_sheet() const { return read_file(fs::path(TAVRIN_SMALL_CASE) / "sheet.csv"); }
+  std::string console() const { return read_file(dir_.path() / "console.txt"); }
+  std::string errors() const { return read_file(dir_.path() / "stderr.txt"); }
+  fs::path out() const { return dir_.path() / "out"; }
+
+  static TempDir* grids_;
+  TempDir dir_;
+};
+
+TempDir* FillEndToEnd::grids_ = nullptr;
+
+// The status file as a named pipe: every status the program writes is read as it is written, so
+// the whole sequence can be checked.
+TEST_F(FillEndToEnd, SmallCaseMatchesTheReferenceFiles) {
+  prepare(small_sheet(), "status.fifo");
+  const fs::path fifo = dir_.path() / "status.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> writes;
+  std::thread reader([&] {
+    for (;;) {
+      const int fd = open(fifo.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      std::string text;
+      char buf[64];
+      ssize_t n;
+      while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+      close(fd);
+      if (text.empty()) return;  // woken by the test after the program ended
+      writes.push_back(text);
+      if (text == "1") return;
+    }
+  });
+  const int rc = run_optimal();
+  // Wake the reader if the program ended without writing "1".
+  const int wake = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (wake >= 0) close(wake);
+  reader.join();
+
+  EXPECT_EQ(rc, 0) << errors();
+  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(writes, (std::vector<std::string>{"0", "-1", "1"}));
+
+  // Console: the status screens and the closing line of each exporting run.
+  const std::string text = console();
+  EXPECT_NE(text.find("Tamb: 30.0 C\nTprecool: -40.0 C\nPini: 20.0 MPa\n\nAPRRstandard: -- MPa/min\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r******************* Iteration #1: "), std::string::npos);
+  EXPECT_NE(text.find("\r******************* Exporting data: 100.0 % *******************35.000  20.000  "),
+            std::string::npos);
+
+  // The three files of each sweep point and nothing else.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), std::size(kResultFiles));
+  for (const char* name : kResultFiles) {
+    const fs::path got = out() / name;
+    const fs::path expected = fs::path(TAVRIN_REFERENCE_DIR) / name;
+    ASSERT_TRUE(fs::exists(got)) << name;
+    ASSERT_TRUE(fs::exists(expected)) << name;
+    EXPECT_EQ(compare_result_files(read_file(expected), read_file(got), name), "");
+  }
+}
+
+TEST_F(FillEndToEnd, MissingSheetEndsWithStatusMinusOne) {
+  write_file(dir_.path() / "Inf.txt", grids_->path().string() + "/\nno_such_sheet.csv\n-\n-\nstatus.txt\nout/\nout/\n");
+  EXPECT_EQ(run_optimal(), 255);  // exit status -1
+  EXPECT_EQ(console(),
+            "no_such_sheet.csv The file can not be found. Please check the file location and name.\n");
+  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "0");
+}
+
+TEST_F(FillEndToEnd, UnsupportedSocModeStopsWithOneMessage) {
+  prepare(set_sheet_value(small_sheet(), 3, "1"));
+  EXPECT_NE(run_optimal(), 0);
+  const std::string err = errors();
+  EXPECT_NE(err.find("sheet.csv:4: soc_reference_mode (row 3) must be 0, 2, 3 or 4, got 1\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(split(err, '\n').size(), 2u) << err;  // one line
+  EXPECT_TRUE(fs::is_empty(out()));
+  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "-1");
+}
+
+// A summary folder that does not exist: the search runs, the exporting run writes its time
+// series, the summary cannot be created; the program stops naming the path and leaves no result
+// file behind.
+TEST_F(FillEndToEnd, UncreatableSummaryLeavesNoResultFile) {
+  std::string sheet = set_sheet_value(small_sheet(), 8, "-40");  // one sweep point
+  sheet = set_sheet_value(sheet, 12, "100");                       // accepted on the first run
+  sheet = set_sheet_value(sheet, 14, "1");                         // no flow limit
+  prepare(sheet);
+  write_file(dir_.path() / "Inf.txt", grids_->path().string() + "/\nsheet.csv\n-\n-\nstatus.txt\nout/\nmissing/\n");
+  EXPECT_NE(run_optimal(), 0);
+  EXPECT_EQ(errors(),
+            "missing/t-final_CHSS7.0L_Tamb=30.0C_Tcool=-40.0C_Pini=20.0MPa.csv: cannot create the result file (No "
+            "such file or directory)\n");
+  EXPECT_TRUE(fs::is_empty(out()));
+  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "-1");
+}
+
+TEST(ResultFileComparison, ReportsRowColumnExpectedAndGot) {
+  EXPECT_EQ(compare_result_files("a,b\n1,2.000\n", "a,b\n1,2.001\n", "f"), "");
+  EXPECT_EQ(compare_result_files("a,b\n1,2.000\n", "a,b\n1,2.010\n", "f"),
+            "f row 2, column 2: expected 2.000, got 2.010 (relative error 0.005)\n");
+  EXPECT_EQ(compare_result_files("x\t1.0\n", "y\t1.0\n", "g"), "g row 1, column 1: expected x, got y\n");
+  EXPECT_NE(compare_result_files("1\n2\n", "1\n", "h"), "");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Fill run time loop on small networks with ideal-gas properties: the running results with their
+// strict comparisons, the end of a run at the fill-end test, the exporting run, and the guards.
+#include "fueling/fill_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fueling/fill_results.h"
+#include "fueling/ramp_search.h"
+#include "fueling/run_stop.h"
+#include "tests/fueling/fill_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using namespace testing_support;
+
+// Two tanks (elements 5 and 8, display numbers 3 and 7) at 10 MPa; SOC target 16 %, which the
+// fill reaches a few seconds into the run at 20 MPa/min.
+std::unique_ptr<FillState> short_fill(double aprr = 20.0) {
+  Scalars sc;
+  sc.set(4, 16.0);
+  auto s = make_state(sheet_text(two_tank_network(), sc));
+  s->precool_temp = s->sheet.sweep_start;
+  s->aprr = aprr;
+  s->aprr_floor = s->sheet.aprr_lower_bound;
+  s->run_count = 1;
+  static std::FILE* const sink = std::tmpfile();  // progress lines are not checked here
+  s->console = sink;
+  return s;
+}
+
+TEST(RunningResults, StrictComparisonsKeepTheFirstTank) {
+  auto s = make_run(sheet_text(two_tank_network()));
+  FillState& st = *s;
+  ASSERT_EQ(st.ntanks, 2);
+  const int e1 = st.tank_elem[1];
+  const int e2 = st.tank_elem[2];
+  // Equal states: the first tank holds every maximum; the set-up numbers (N) are replaced.
+  update_running_results(st);
+  EXPECT_EQ(st.max_tank_T_tank, 3);
+  EXPECT_EQ(st.max_tank_T_elem, e1);
+  EXPECT_EQ(st.hottest_tank, 1);
+  EXPECT_EQ(st.max_tank_p_tank, 3);
+  EXPECT_EQ(st.max_tank_soc_tank, 3);
+  EXPECT_EQ(st.coldest_tank, 1);
+  // Tank 2 hotter, at higher pressure and SOC: it takes the maxima; tank 1 is the coldest.
+  st.elem[static_cast<std::size_t>(e2)].T += 5.0;
+  st.elem[static_cast<std::size_t>(e2)].p += 1.0e5;
+  st.elem[static_cast<std::size_t>(e2)].SOC += 1.0;
+  update_running_results(st);
+  EXPECT_EQ(st.max_tank_T_tank, 7);
+  EXPECT_EQ(st.max_tank_T_elem, e2);
+  EXPECT_EQ(st.hottest_tank, 2);
+  EXPECT_EQ(st.max_tank_p_tank, 7);
+  EXPECT_EQ(st.max_tank_soc_tank, 7);
+  EXPECT_EQ(st.coldest_tank, 1);
+  EXPECT_EQ(st.coldest_elem, e1);
+  // Tank 2 cools below tank 1: it becomes the coldest of the step, the maxima stay.
+  st.elem[static_cast<std::size_t>(e2)].T -= 10.0;
+  update_running_results(st);
+  EXPECT_EQ(st.coldest_tank, 2);
+  EXPECT_EQ(st.hottest_tank, 2);
+  EXPECT_EQ(st.max_tank_T_tank, 7);
+}
+
+TEST(FillRun, EndsAtTheFirstCompleteStepAndMovesTheSearch) {
+  auto s = short_fill();
+  FillState& st = *s;
+  fill_run(st);
+  EXPECT_EQ(st.run_flag, -1);
+  // The fill-end test passes in the last step.
+  EXPECT_GE(st.end_tolerance, st.end_target - st.fill_progress);
+  EXPECT_EQ(st.fill_progress, st.elem[static_cast<std::size_t>(st.coldest_elem)].SOC);
+  EXPECT_GT(st.t, 1.0);
+  EXPECT_NEAR(st.t, static_cast<double>(st.step) * 5.0e-5, 1e-6);
+  // The first run of a point moved the search: accepted or bisected.
+  EXPECT_TRUE(st.APRRstandard == 20.0 || st.aprr == 10.5);
+  // Peak flow sampled at whole seconds of steps only.
+  EXPECT_GT(st.peak_station_flow, 0.0);
+  // Injector velocities at the end of the run.
+  EXPECT_LE(st.end_injector_velocity, st.max_injector_velocity);
+  EXPECT_GT(st.mean_injector_velocity, 0.0);
+  EXPECT_EQ(st.end_injector_velocity,
+            std::min(st.tank[1].injector_velocity, st.tank[2].injector_velocity));
+}
+
+TEST(FillRun, RunsAreReproducible) {
+  auto a = short_fill();
+  auto b = short_fill();
+  fill_run(*a);
+  fill_run(*b);
+  EXPECT_EQ(a->step, b->step);
+  EXPECT_EQ(a->max_tank_T, b->max_tank_T);
+  EXPECT_EQ(a->peak_station_flow, b->peak_station_flow);
+  EXPECT_EQ(a->station_p, b->station_p);
+}
+
+TEST(FillRun, ExportingRunWritesTheResultFiles) {
+  TempDir dir;
+  auto s = short_fill();
+  FillState& st = *s;
+  st.config.series_prefix = dir.prefix();
+  st.config.summary_prefix = dir.prefix();
+  st.APRRoptimal = 20.0;
+  st.APRRstandard = 20.0;
+  st.search_stage = 3;
+  st.export_run = 1;
+  fill_run(st);
+  EXPECT_EQ(st.search_done, 1);
+  EXPECT_EQ(st.series_file, nullptr);
+  EXPECT_EQ(st.prev_run_duration, st.t);
+  const std::string series = read_file(result_file_name(st, ResultFile::kTimeSeries));
+  // Header, initial row, one row per whole second and the final row.
+  int lines = 0;
+  for (const char ch : series) lines += ch == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 2 + static_cast<int>(std::floor(st.t)) + 1);
+  EXPECT_NE(read_file(result_file_name(st, ResultFile::kSummary)).find("APRRoptimal [MPa/min], 20.000\n"),
+            std::string::npos);
+  EXPECT_FALSE(read_file(result_file_name(st, ResultFile::kLineRecord)).empty());
+}
+
+TEST(FillRun, RunThatCannotEndStopsAtTheTimeLimit) {
+  TempDir dir;
+  auto s = short_fill(0.0);  // the station pressure never rises: no flow, no end
+  FillState& st = *s;
+  st.config.series_prefix = dir.prefix();
+  st.config.summary_prefix = dir.prefix();
+  st.APRRoptimal = 1.0e-9;
+  st.export_run = 1;
+  st.run_count = 3;
+  try {
+    fill_run_with_limit(st, 0.5);
+    FAIL() << "expected RunStop";
+  } catch (const RunStop& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Tprecool -40.0 C, fill run #3: the fill did not end within 0.5 s of simulated time at the ramp rate 0 "
+              "MPa/min; the ramp rate cannot complete the fill");
+  }
+  // The partial time series of the exporting run is gone.
+  EXPECT_EQ(st.series_file, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.prefix()));
+}
+
+TEST(FillRun, SweepPointWithTooManyRunsStops) {
+  auto s = short_fill();
+  s->run_count = kMaxFillRuns + 1;
+  try {
+    fill_run(*s);
+    FAIL() << "expected RunStop";
+  } catch (const RunStop& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Tprecool -40.0 C, fill run #201: the ramp-rate search has not finished after 200 fill runs (last "
+              "ramp rate 20 MPa/min)");
+  }
+  EXPECT_EQ(s->step, 0);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,438 @@
+// Ramp-rate search on constructed end states: fill target, fill-complete test, the three stages
+// with their counters, acceptance chains, the secant guards and the hand-over to the exporting run.
+#include "fueling/ramp_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fueling/run_stop.h"
+
+namespace tavrin {
+namespace {
+
+constexpr double kK = 273.15;
+
+// A search state at one sweep point: target 85 degC, peak flow limit 0.06 kg/s, hose limit
+// 87.5 MPa, floor 1 MPa/min, search at its first run with ramp rate 20 MPa/min.
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_ = std::make_unique<FillState>();
+    FillState& s = *s_;
+    s.sheet.target_temp = 85.0;
+    s.sheet.allowable_peak_flow = 0.06;
+    s.sheet.hose_pressure_limit = 87.5;
+    s.precool_temp = -40.0;
+    s.run_count = 1;
+    s.aprr_floor = 1.0;
+    s.aprr = 20.0;
+    s.aprr_accepted = 1.0;
+  }
+
+  // End state of a run with temperature residual W (degC), flow residual R (kg/s) and hose
+  // residual H (MPa).
+  void end_state(double W, double R = 0.01, double H = 10.0) {
+    FillState& s = *s_;
+    s.max_tank_T = (s.sheet.target_temp - 0.001 - W) + kK;
+    s.peak_station_flow = (s.sheet.allowable_peak_flow - 0.00025) - R;
+    s.station_p = ((s.sheet.hose_pressure_limit - 0.01) - H) * 1.0e6;
+  }
+
+  FillState& s() { return *s_; }
+  std::unique_ptr<FillState> s_;
+};
+
+TEST_F(SearchTest, ResidualsFollowTheMargins) {
+  end_state(2.0, 0.003, 1.5);
+  EXPECT_NEAR(temperature_residual(s()), 2.0, 1e-9);
+  EXPECT_NEAR(flow_residual(s()), 0.003, 1e-12);
+  EXPECT_NEAR(hose_residual(s()), 1.5, 1e-9);
+  s().max_tank_T = 85.0 + kK;
+  EXPECT_NEAR(temperature_residual(s()), -0.001, 1e-9);
+}
+
+TEST_F(SearchTest, FirstRunCoolerThanTargetAcceptsTheStartingRate) {
+  end_state(2.0);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRstandard, 20.0);
+  EXPECT_EQ(s().APRRoptimal, 20.0);
+  EXPECT_EQ(s().aprr, 20.0);
+  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_iter, 0);
+  EXPECT_EQ(s().aprr_start, 20.0);
+  EXPECT_EQ(s().APRRmfr, 0.0);
+  EXPECT_EQ(s().APRRhosepress, 0.0);
+}
+
+TEST_F(SearchTest, FirstRunTooHotBisectsTowardTheFloor) {
+  end_state(-3.0);
+  evaluate_search(s());
+  EXPECT_DOUBLE_EQ(s().aprr, 10.5);
+  EXPECT_EQ(s().search_iter, 1);
+  EXPECT_EQ(s().search_stage, 0);
+  EXPECT_EQ(s().aprr_prev, 20.0);
+  EXPECT_NEAR(s().resid_prev_std, -3.0, 1e-9);
+  EXPECT_EQ(s().APRRoptimal, 0.0);
+  // Still too hot at k = 1: another bisection, k stays 1.
+  end_state(-1.0);
+  evaluate_search(s());
+  EXPECT_DOUBLE_EQ(s().aprr, 5.75);
+  EXPECT_EQ(s().search_iter, 1);
+}
+
+TEST_F(SearchTest, ConvergedTemperatureWithinLimitsEndsTheSearch) {
+  end_state(0.0005);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRstandard, 20.0);
+  EXPECT_EQ(s().APRRoptimal, 20.0);
+  EXPECT_EQ(s().APRRmfr, 0.0);
+  EXPECT_EQ(s().APRRhosepress, 0.0);
+  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_iter, -1);
+}
+
+TEST_F(SearchTest, SecantStepOnTheTemperatureResidual) {
+  s().search_iter = 2;
+  s().aprr_prev = 10.0;
+  s().resid_prev_std = 2.0;
+  s().aprr = 12.0;
+  end_state(-1.0);
+  evaluate_search(s());
+  // (a Xp - X Ap) / (Xp - X) = (12 * 2 + 1 * 10) / 3
+  EXPECT_NEAR(s().aprr, 34.0 / 3.0, 1e-9);
+  EXPECT_EQ(s().aprr_prev, 12.0);
+  EXPECT_NEAR(s().resid_prev_std, -1.0, 1e-9);
+  EXPECT_EQ(s().search_iter, 3);
+}
+
+TEST_F(SearchTest, FlowResidualAcceptanceBand) {
+  // R = 0 exactly: peak flow equal to the limit minus 0.00025 kg/s is accepted.
+  s().search_stage = 1;
+  s().search_iter = 0;
+  s().APRRstandard = 25.0;
+  end_state(0.0, 0.0);
+  s().peak_station_flow = s().sheet.allowable_peak_flow - 0.00025;
+  EXPECT_EQ(flow_residual(s()), 0.0);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRmfr, 20.0);
+  EXPECT_EQ(s().APRRoptimal, 20.0);
+  EXPECT_EQ(s().search_iter, -10);
+  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().aprr_start, 25.0);  // the next point starts from APRRstandard, not APRRoptimal
+}
+
+TEST_F(SearchTest, FlowResidualJustBelowZeroBisects) {
+  s().search_stage = 1;
+  s().search_iter = 0;
+  end_state(0.0);
+  s().peak_station_flow = s().sheet.allowable_peak_flow - 0.00025 + 0.0001;  // R = -0.0001
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRmfr, 0.0);
+  EXPECT_DOUBLE_EQ(s().aprr, 10.5);
+  EXPECT_EQ(s().search_iter, 0);  // repeated bisections keep k at 0
+  EXPECT_EQ(s().search_stage, 1);
+  EXPECT_NEAR(s().resid_prev_mfr, -0.0001, 1e-12);
+}
+
+TEST_F(SearchTest, BisectionReachingTheFloorEndsTheSearchAndSkipsStageTwo) {
+  s().search_stage = 1;
+  s().search_iter = 0;
+  s().APRRstandard = 3.0;
+  s().aprr = 1.2;
+  end_state(0.0, -0.01, -5.0);  // flow and hose limits both exceeded
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRmfr, 1.0);
+  EXPECT_EQ(s().aprr, 1.0);
+  EXPECT_EQ(s().aprr_accepted, 1.0);
+  EXPECT_EQ(s().APRRoptimal, 1.0);
+  EXPECT_EQ(s().APRRhosepress, 0.0);
+  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().aprr_start, 3.0);
+}
+
+TEST_F(SearchTest, StageZeroBisectionToTheFloor) {
+  s().search_iter = 1;
+  s().aprr = 1.005;
+  end_state(-2.0);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRstandard, 1.0);
+  EXPECT_EQ(s().APRRoptimal, 1.0);
+  EXPECT_EQ(s().aprr_start, 1.0);
+  EXPECT_EQ(s().search_stage, 3);
+}
+
+TEST_F(SearchTest, ConvergedStandardStartsStageOneWithASecantStep) {
+  // k = -1 after convergence: the first stage-1 step is a secant step with the stored residual;
+  // with a stored residual of 0 it returns to aprr_prev.
+  s().search_iter = 3;
+  s().aprr_prev = 14.0;
+  s().resid_prev_mfr = 0.0;
+  end_state(0.0, -0.004);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRstandard, 20.0);
+  EXPECT_EQ(s().search_stage, 1);
+  EXPECT_DOUBLE_EQ(s().aprr, 14.0);
+  EXPECT_EQ(s().search_iter, 0);
+  EXPECT_EQ(s().aprr_prev, 20.0);
+  EXPECT_NEAR(s().resid_prev_mfr, -0.004, 1e-12);
+  // Next run still over the flow limit at k = 0: bisection.
+  end_state(0.0, -0.002);
+  evaluate_search(s());
+  EXPECT_DOUBLE_EQ(s().aprr, 7.5);
+  EXPECT_EQ(s().search_iter, 0);
+}
+
+TEST_F(SearchTest, FirstRunAcceptanceStartsStageOneWithABisection) {
+  end_state(2.0, -0.004);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRstandard, 20.0);
+  EXPECT_EQ(s().search_stage, 1);
+  EXPECT_DOUBLE_EQ(s().aprr, 10.5);
+  EXPECT_EQ(s().search_iter, 0);
+}
+
+TEST_F(SearchTest, AcceptedMfrStartsStageTwoWithTenSecantSteps) {
+  s().search_stage = 1;
+  s().search_iter = 4;
+  s().aprr = 12.0;
+  s().aprr_prev = 10.0;
+  s().resid_prev_hose = -2.0;
+  end_state(0.0, 0.0001, -1.0);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRmfr, 12.0);
+  EXPECT_EQ(s().search_stage, 2);
+  EXPECT_EQ(s().search_iter, -9);
+  // Secant, not bisection, although H < 0: (12 * -2 - (-1) * 10) / (-2 + 1) = 14.
+  EXPECT_NEAR(s().aprr, 14.0, 1e-9);
+  EXPECT_NEAR(s().resid_prev_hose, -1.0, 1e-9);
+}
+
+TEST_F(SearchTest, HoseStageAcceptsWithinTheBand) {
+  s().search_stage = 2;
+  s().search_iter = 0;
+  s().APRRstandard = 22.0;
+  s().aprr = 17.0;
+  end_state(0.0, 0.01, 0.0009);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRhosepress, 17.0);
+  EXPECT_EQ(s().APRRoptimal, 17.0);
+  EXPECT_EQ(s().aprr_start, 22.0);
+  EXPECT_EQ(s().search_stage, 3);
+}
+
+TEST_F(SearchTest, HoseLimitAfterStandardGoesToStageTwo) {
+  s().search_iter = 2;
+  s().aprr_prev = 14.0;
+  end_state(0.0, 0.01, -3.0);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRstandard, 20.0);
+  EXPECT_EQ(s().search_stage, 2);
+  EXPECT_EQ(s().APRRoptimal, 0.0);
+  EXPECT_DOUBLE_EQ(s().aprr, 14.0);  // k = -1: secant back to aprr_prev (stored residual 0)
+  EXPECT_EQ(s().search_iter, 0);
+}
+
+// Converged on the very first run of the program, the next stage's secant step returns to
+// aprr_prev, which is still 0: there is no ramp rate to run, so the sweep stops.
+TEST_F(SearchTest, ConvergedFirstRunOfTheProgramWithHoseLimitStops) {
+  end_state(0.0, 0.01, -3.0);
+  EXPECT_THROW(evaluate_search(s()), RunStop);
+}
+
+TEST_F(SearchTest, SecantWithZeroDenominatorStops) {
+  s().search_iter = 2;
+  s().aprr_prev = 10.0;
+  end_state(-1.0);
+  s().resid_prev_std = temperature_residual(s());
+  try {
+    evaluate_search(s());
+    FAIL() << "expected RunStop";
+  } catch (const RunStop& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("Tprecool -40.0 C, fill run #1: the APRRstandard search cannot continue", 0), 0u) << what;
+    EXPECT_NE(what.find("zero denominator"), std::string::npos) << what;
+  }
+}
+
+TEST_F(SearchTest, SecantToANonPositiveRampRateStops) {
+  s().search_iter = 2;
+  s().aprr_prev = 10.0;
+  s().resid_prev_std = -1.0;
+  s().aprr = 12.0;
+  end_state(-1.1);  // (12 * -1 + 1.1 * 10) / (-1 + 1.1) = -10 MPa/min
+  EXPECT_THROW(evaluate_search(s()), RunStop);
+}
+
+// The search on a plant whose hottest gas temperature rises linearly with the ramp rate,
+// T = 60 + a degC, and whose peak flow is 0.0001 a^2 kg/s, with a flow limit of 0.04 kg/s:
+// APRRstandard meets the target at a = 24.999 (bisection, then one exact secant step on the
+// linear temperature); stage 1 starts at k = -1 with a secant step back to aprr_prev (the stored
+// flow residual is 0), then secant steps until the peak flow is within 0.00025 kg/s below the
+// limit.
+TEST_F(SearchTest, PlantConvergesThroughStandardAndMfr) {
+  s().sheet.allowable_peak_flow = 0.04;
+  s().aprr = 30.0;
+  std::vector<double> tried;
+  for (int run = 1; run <= 30 && s().APRRoptimal == 0.0; ++run) {
+    const double a = s().aprr;
+    tried.push_back(a);
+    s().run_count = run;
+    s().max_tank_T = 60.0 + a + kK;
+    s().peak_station_flow = 0.0001 * a * a;
+    s().station_p = 80.0e6;
+    evaluate_search(s());
+  }
+  ASSERT_EQ(tried.size(), 7u);
+  EXPECT_DOUBLE_EQ(tried[1], 15.5);  // first run too hot: bisection toward the floor
+  EXPECT_NEAR(tried[2], 24.999, 1e-9);
+  EXPECT_NEAR(tried[3], 15.5, 1e-9);  // k = -1: secant with a stored residual of 0
+  EXPECT_NEAR(s().APRRstandard, 24.999, 1e-9);
+  EXPECT_NEAR(s().APRRmfr, 19.936408767756554, 1e-9);
+  EXPECT_GE(flow_residual(s()), 0.0);
+  EXPECT_LT(flow_residual(s()), 0.00025);
+  EXPECT_EQ(s().APRRoptimal, s().APRRmfr);
+  EXPECT_EQ(s().aprr_start, s().APRRstandard);
+  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_iter, -10);
+}
+
+// Fill-complete test and deciding tank.
+class SearchStepTest : public SearchTest {
+ protected:
+  void two_tanks(double soc_hot, double soc_cold) {
+    FillState& st = s();
+    st.sheet.soc_reference_mode = 2.0;
+    st.end_target = 100.0 - 0.0005;
+    st.end_tolerance = 0.001;
+    st.max_tank_T_elem = 5;
+    st.coldest_elem = 9;
+    st.elem[5].SOC = soc_hot;
+    st.elem[9].SOC = soc_cold;
+    end_state(2.0);
+  }
+};
+
+TEST_F(SearchStepTest, PressureModeEndsAtTheTargetPressure) {
+  s().sheet.soc_reference_mode = 0.0;
+  s().end_target = 70.0 - 0.005;
+  s().end_tolerance = 0.01;
+  end_state(2.0);
+  s().run_flag = 1;
+  s().max_tank_p = 69.98499e6;
+  search_step(s());
+  EXPECT_EQ(s().run_flag, 1);
+  EXPECT_EQ(s().APRRstandard, 0.0);
+  EXPECT_NEAR(s().fill_progress, 69.98499, 1e-9);
+  s().max_tank_p = 69.98501e6;
+  search_step(s());
+  EXPECT_EQ(s().run_flag, -1);
+  EXPECT_EQ(s().APRRstandard, 20.0);
+}
+
+TEST_F(SearchStepTest, SocModeUsesTheColdestTankByDefault) {
+  two_tanks(100.0, 99.9984);
+  s().run_flag = 1;
+  search_step(s());
+  EXPECT_EQ(s().run_flag, 1);
+  EXPECT_DOUBLE_EQ(s().fill_progress, 99.9984);
+  s().elem[9].SOC = 99.9986;
+  search_step(s());
+  EXPECT_EQ(s().run_flag, -1);
+}
+
+TEST_F(SearchStepTest, SocModeUsesTheHottestTankWhenAsked) {
+  two_tanks(99.9984, 100.0);
+  s().sheet.end_on_hottest_tank = 1;
+  s().run_flag = 1;
+  search_step(s());
+  EXPECT_EQ(s().run_flag, 1);
+  s().elem[5].SOC = 99.9986;
+  search_step(s());
+  EXPECT_EQ(s().run_flag, -1);
+}
+
+TEST_F(SearchStepTest, ExportingRunEndsWithoutEvaluation) {
+  two_tanks(100.0, 100.0);
+  s().APRRoptimal = 12.0;
+  s().search_stage = 3;
+  s().run_flag = 1;
+  end_state(-5.0);
+  search_step(s());
+  EXPECT_EQ(s().run_flag, -1);
+  EXPECT_EQ(s().aprr, 20.0);
+  EXPECT_EQ(s().APRRstandard, 0.0);
+}
+
+TEST_F(SearchTest, FinishRunArmsTheExportingRun) {
+  s().t = 187.25;
+  finish_run(s());
+  EXPECT_EQ(s().export_run, 0);
+  EXPECT_EQ(s().prev_run_duration, 0.0);
+  s().APRRoptimal = 17.5;
+  finish_run(s());
+  EXPECT_EQ(s().export_run, 1);
+  EXPECT_EQ(s().aprr, 17.5);
+  EXPECT_EQ(s().prev_run_duration, 187.25);
+}
+
+// Fill target set-up on a density grid with rho = 10 * p (MPa) kg/m3 at every temperature, so
+// the reference densities are 700, 500 and 350 kg/m3.
+class FillTargetTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    auto& g = s().props.density_grid;
+    for (int r = 0; r <= 1000; ++r) {
+      for (int c = 1; c <= 22; ++c) g.at(r, c) = static_cast<double>(r);
+    }
+    g.rows = 1001;
+    s().sheet.fill_target = 100.0;
+  }
+};
+
+TEST_F(FillTargetTest, ModesSetReferenceDensityAndEndTest) {
+  struct Case {
+    double mode;
+    double rho_ref;
+  };
+  for (const Case c : {Case{2.0, 700.0}, Case{3.0, 500.0}, Case{4.0, 350.0}}) {
+    s().sheet.soc_reference_mode = c.mode;
+    setup_fill_target(s());
+    EXPECT_NEAR(s().rho_ref, c.rho_ref, 1e-9) << c.mode;
+    EXPECT_DOUBLE_EQ(s().end_target, 99.9995) << c.mode;
+    EXPECT_EQ(s().end_tolerance, 0.001) << c.mode;
+    EXPECT_EQ(s().target_soc, 100.0) << c.mode;
+  }
+  s().sheet.soc_reference_mode = 0.0;
+  s().sheet.fill_target = 70.0;
+  setup_fill_target(s());
+  EXPECT_NEAR(s().rho_ref, 700.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s().end_target, 69.995);
+  EXPECT_EQ(s().end_tolerance, 0.01);
+  EXPECT_NEAR(s().target_soc, 100.0, 1e-9);
+}
+
+TEST_F(FillTargetTest, UnsupportedModesAreInputErrors) {
+  s().config.sheet_path = "case/sheet.csv";
+  s().sheet.nrows = 30;
+  s().sheet.row_line[3] = 4;
+  for (const double mode : {1.0, 5.0, -1.0, 2.5}) {
+    s().sheet.soc_reference_mode = mode;
+    try {
+      setup_fill_target(s());
+      FAIL() << mode;
+    } catch (const InputError& e) {
+      char expected[200];
+      std::snprintf(expected, sizeof expected,
+                    "case/sheet.csv:4: soc_reference_mode (row 3) must be 0, 2, 3 or 4, got %g", mode);
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
