@@ -79,8 +79,7 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
   EXPECT_EQ(file("stderr.txt"), "");
 
   const auto got = csv(file("result.csv"));
-  const auto expected =
-      csv(test::read_file(kSourceDir + "/tests/defueling/reference/defueling_fast.csv"));
+  const auto expected = csv(test::read_file(kSourceDir + "/tests/defueling/reference/defueling_fast.csv"));
   ASSERT_GE(got.size(), 3u);
 
   // Header: two tanks shown as numbers 3 and 7, eight columns each.
@@ -100,8 +99,7 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
   EXPECT_GT(std::max(std::stod(before_last[11]), std::stod(before_last[19])), 92.1);
   // The console shows one progress line per further row; its time is the simulated one.
   const std::string console = file("console.txt");
-  EXPECT_EQ(static_cast<std::size_t>(std::count(console.begin(), console.end(), '\n')),
-            got.size() - 2);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(console.begin(), console.end(), '\n')), got.size() - 2);
 
   // Column by column against the reference: relative 1e-5 with a floor of 2 units of the last
   // printed decimal (0.001).
@@ -113,8 +111,8 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
       const double g = std::stod(got[r][c]);
       const double tol = std::max(1e-5 * std::fabs(e), 2e-3);
       EXPECT_LE(std::fabs(g - e), tol)
-          << "row " << r << ", column " << c + 1 << " (" << got[0][c] << "): expected "
-          << expected[r][c] << ", got " << got[r][c] << ", relative error "
+          << "row " << r << ", column " << c + 1 << " (" << got[0][c] << "): expected " << expected[r][c]
+          << ", got " << got[r][c] << ", relative error "
           << std::fabs(g - e) / std::max(std::fabs(e), 1e-300);
     }
   }
