@@ -7,8 +7,7 @@ constexpr double kKelvinOffset = 273.15;  // K at 0 degC
 }
 
 void write_result_header(std::FILE* out, const DefuelingState& s) {
-  std::fputs(
-      "Time [s],Mass flow [g/s],Regulator outlet press [MPa],Regulator outlet temp [degC]", out);
+  std::fputs("Time [s],Mass flow [g/s],Regulator outlet press [MPa],Regulator outlet temp [degC]", out);
   for (int k = 1; k <= s.n_tanks; ++k) {
     const int n = s.tank_numbers[static_cast<std::size_t>(k)];
     std::fprintf(out,
@@ -29,8 +28,8 @@ void write_first_row(std::FILE* out, const DefuelingState& s) {
   for (int k = 1; k <= s.n_tanks; ++k) {
     const std::size_t kk = static_cast<std::size_t>(k);
     const double gas_c = s.in.initial_tank_temps[kk] - kKelvinOffset;
-    std::fprintf(out, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", p_mpa, t_amb_c, p_mpa, gas_c, gas_c,
-                 gas_c, gas_c, s.tank[kk].soc);
+    std::fprintf(out, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", p_mpa, t_amb_c, p_mpa, gas_c, gas_c, gas_c,
+                 gas_c, s.tank[kk].soc);
   }
   std::fprintf(out, ",%.3f\n", t_amb_c);
 }
@@ -43,9 +42,8 @@ void write_result_row(std::FILE* out, const DefuelingState& s) {
     const DefuelTank& tk = s.tank[kk];
     const WallProfile& wall = s.tank_wall[kk];
     std::fprintf(out, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", tk.reg_inlet_p / 1e6,
-                 tk.reg_inlet_T - kKelvinOffset, tk.p / 1e6, tk.T - kKelvinOffset,
-                 wall[1] - kKelvinOffset, wall[kInnerLayerNodes] - kKelvinOffset,
-                 wall[kWallNodes] - kKelvinOffset, tk.soc);
+                 tk.reg_inlet_T - kKelvinOffset, tk.p / 1e6, tk.T - kKelvinOffset, wall[1] - kKelvinOffset,
+                 wall[kInnerLayerNodes] - kKelvinOffset, wall[kWallNodes] - kKelvinOffset, tk.soc);
   }
   std::fprintf(out, ",%.3f\n", s.T_amb - kKelvinOffset);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/input_error.h"
 #include "common/property_grids.h"
 #include "defueling/defueling_results.h"
 #include "defueling/defueling_setup.h"
@@ -14,11 +15,11 @@ namespace tavrin {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kKelvinOffset = 273.15;       // K at 0 degC
-constexpr double kReferenceTemp = 288.15;      // K, 15 degC: temperature of the SOC reference density
-constexpr double kMinGuardTime = 86400.0;      // s: no stop criterion may take longer than a day ...
-constexpr double kGuardTimeFactor = 10.0;      // ... or ten times the run's own estimated duration
-constexpr int kMaxSearchIterations = 100;      // secant iterations of the flow search
+constexpr double kKelvinOffset = 273.15;   // K at 0 degC
+constexpr double kReferenceTemp = 288.15;  // K, 15 degC: temperature of the SOC reference density
+constexpr double kMinGuardTime = 86400.0;  // s: no stop criterion may take longer than a day ...
+constexpr double kGuardTimeFactor = 10.0;  // ... or ten times the run's own estimated duration
+constexpr int kMaxSearchIterations = 100;  // secant iterations of the flow search
 
 // End fittings carry their flow coefficient in one of these ids; their own geometry is fixed.
 // Parameter id of element e from the sheet, 0 where the sheet gives none.
@@ -28,8 +29,7 @@ double param(const DefuelingState& s, int e, int id) {
 
 // End fittings carry their flow coefficient in one of these ids; their own geometry is fixed.
 bool is_end_fitting(const DefuelingState& s, int e) {
-  return param(s, e, 23) > 0.0 || param(s, e, 24) > 0.0 || param(s, e, 27) > 0.0 ||
-         param(s, e, 28) > 0.0;
+  return param(s, e, 23) > 0.0 || param(s, e, 24) > 0.0 || param(s, e, 27) > 0.0 || param(s, e, 28) > 0.0;
 }
 
 void take_start_of_step_state(DefuelingState& s, int k) {
@@ -42,7 +42,9 @@ void take_start_of_step_state(DefuelingState& s, int k) {
   tk.u = el.u0;
 }
 
-[[noreturn]] void stop_run(const char* message) { throw DefuelingStop(message); }
+[[noreturn]] void stop_run(const char* message) {
+  throw DefuelingStop(message);
+}
 
 }  // namespace
 
@@ -152,7 +154,7 @@ void ramp_rate_search(DefuelingState& s) {
   }
   double r_older = 0.0;  // r_(i-2)
   double e_older = 0.0;
-  double r_last = 0.0;   // r_(i-1)
+  double r_last = 0.0;  // r_(i-1)
   double e_last = 0.0;
   for (int i = 1;; ++i) {
     double r = r_lo;
@@ -266,8 +268,8 @@ bool defueling_step(DefuelingState& s) {
     }
   }
 
-  s.avg_flow = (static_cast<double>(s.avg_count - 1) * s.avg_flow + s.summed_flow) /
-               static_cast<double>(s.avg_count);
+  s.avg_flow =
+      (static_cast<double>(s.avg_count - 1) * s.avg_flow + s.summed_flow) / static_cast<double>(s.avg_count);
 
   double stop_quantity = -1.0e6;
   for (int kk = 1; kk <= s.n_tanks; ++kk) {
@@ -306,7 +308,7 @@ void defueling_run(DefuelingState& s, const std::string& result_path, std::FILE*
   defueling_setup(s);
   std::FILE* out = std::fopen(result_path.c_str(), "w");
   if (out == nullptr) {
-    throw DefuelingStop(result_path + ": the result file cannot be opened for writing");
+    throw InputError(result_path + ": the result file cannot be opened for writing");
   }
   try {
     write_result_header(out, s);

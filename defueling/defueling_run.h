@@ -27,7 +27,8 @@ void ramp_rate_search(DefuelingState& s);
 
 // The whole run: set-up, result header and first row, time loop with a row at each output time and in
 // the stopping step, progress lines on `console`. On a DefuelingStop the partial result file is removed
-// before the exception is passed on, so no incomplete file is left behind.
+// before the exception is passed on, so no incomplete file is left behind. A result file that cannot
+// be opened is an InputError.
 void defueling_run(DefuelingState& s, const std::string& result_path, std::FILE* console);
 
 }  // namespace tavrin

@@ -11,7 +11,9 @@ int stop_criterion_code(double value) {
   return 0;
 }
 
-bool selects_flow_control(double control_selector) { return !(control_selector < 0.001); }
+bool selects_flow_control(double control_selector) {
+  return !(control_selector < 0.001);
+}
 
 double reference_pressure_for_criterion(int code) {
   if (code == 3) return 50.0e6;

@@ -60,15 +60,13 @@ void apply_defueling_sheet(DefuelingState& s, const std::string& source) {
                        " initial tank temperatures (id 1)");
     }
     ++in.n_initial_tank_temps;
-    in.initial_tank_temps[static_cast<std::size_t>(in.n_initial_tank_temps)] =
-        row.value() + kKelvinOffset;
+    in.initial_tank_temps[static_cast<std::size_t>(in.n_initial_tank_temps)] = row.value() + kKelvinOffset;
   }
 
   const int n = sh.comp_last_elem[static_cast<std::size_t>(sh.ncomp)];
   if (n > kMaxDefuelElements) {
     throw InputError(source + ": the sheet describes " + std::to_string(n) +
-                     " elements; a defueling run holds at most " +
-                     std::to_string(kMaxDefuelElements));
+                     " elements; a defueling run holds at most " + std::to_string(kMaxDefuelElements));
   }
   s.n_elements = n;
   s.n_tanks = 0;
@@ -83,18 +81,16 @@ void apply_defueling_sheet(DefuelingState& s, const std::string& source) {
     throw InputError(source + ": no tank element (id 70) among elements 1.." + std::to_string(n));
   }
   if (s.n_tanks != sh.ntank_comps) {
-    throw InputError(source + ": " + std::to_string(sh.ntank_comps) +
-                     " tank components (id 2) but " + std::to_string(s.n_tanks) +
-                     " tank elements (id 70) among elements 1.." + std::to_string(n) +
-                     "; each tank component needs one tank element");
+    throw InputError(source + ": " + std::to_string(sh.ntank_comps) + " tank components (id 2) but " +
+                     std::to_string(s.n_tanks) + " tank elements (id 70) among elements 1.." +
+                     std::to_string(n) + "; each tank component needs one tank element");
   }
   // Every line component that the run steps needs its run of elements.
   for (int c = 2; c <= sh.ncomp; ++c) {
     const std::size_t cc = static_cast<std::size_t>(c);
     if (sh.comp_is_tank[cc] == 0 && sh.comp_first_elem[cc] < 1) {
-      throw InputError(source + ": component " + std::to_string(c) +
-                       " has no first element: component " + std::to_string(c - 1) +
-                       " has no end fitting line (id 23, 24, 27 or 28)");
+      throw InputError(source + ": component " + std::to_string(c) + " has no first element: component " +
+                       std::to_string(c - 1) + " has no end fitting line (id 23, 24, 27 or 28)");
     }
   }
   if (in.n_initial_tank_temps < s.n_tanks) {

@@ -17,12 +17,12 @@ inline constexpr int kMaxDefuelElements = 199;  // elements 1..199
 
 // Defueling scalars taken from sheet rows 20 to 24 and the id-1 rows.
 struct DefuelingInputs {
-  double ambient_temp_c = 0.0;   // row 20, degC
-  bool flow_control = false;     // row 21: value >= 0.001 selects flow control
-  double ramp_rate = -1.0;       // row 22 under ramp-rate control, MPa/min; -1 otherwise
-  double flow_target = -1.0;     // row 22 under flow control, g/s; -1 otherwise
-  int stop_code = 0;             // row 23: 0 pressure, 1 temperature, 2-4 SOC
-  double end_value = 0.0;        // row 24: MPa, degC or % by stop_code
+  double ambient_temp_c = 0.0;      // row 20, degC
+  bool flow_control = false;        // row 21: value >= 0.001 selects flow control
+  double ramp_rate = -1.0;          // row 22 under ramp-rate control, MPa/min; -1 otherwise
+  double flow_target = -1.0;        // row 22 under flow control, g/s; -1 otherwise
+  int stop_code = 0;                // row 23: 0 pressure, 1 temperature, 2-4 SOC
+  double end_value = 0.0;           // row 24: MPa, degC or % by stop_code
   double initial_pressure = 1.0e8;  // Pa, smallest id-2 value, at most 100 MPa
   // Initial gas temperature (K) of tank k at index k, from the id-1 rows (row 24 on) in file order.
   std::array<double, kMaxDefuelTanks + 1> initial_tank_temps{};
@@ -83,11 +83,11 @@ struct DefuelingState {
   std::array<DefuelTank, kMaxDefuelTanks + 1> tank{};
   std::array<WallProfile, kMaxDefuelTanks + 1> tank_wall{};
   std::array<double, kMaxComponent + 1> comp_flow{};  // kg/s discharged by tank component c
-  DischargeBefore before{};  // before-state of the last tank or pipe step
-  WallMesh mesh{};           // scratch: the mesh of the wall being advanced
+  DischargeBefore before{};                           // before-state of the last tank or pipe step
+  WallMesh mesh{};                                    // scratch: the mesh of the wall being advanced
 
   // Run scalars.
-  double t = 0.0;                // s
+  double t = 0.0;  // s
   long step = 0;
   double dt = 0.05;              // s
   double T_amb = 0.0;            // K
@@ -104,9 +104,9 @@ struct DefuelingState {
   double summed_flow = 0.0;      // kg/s, this step
   double avg_flow = 0.0;         // kg/s
   long avg_count = 0;
-  int last_tank_comp = 0;        // most recently visited tank component, 0 before any
-  int running = 0;               // 1 running, -1 stopped
-  double max_sim_time = 0.0;     // s, guard against runs that can never reach the stop criterion
+  int last_tank_comp = 0;     // most recently visited tank component, 0 before any
+  int running = 0;            // 1 running, -1 stopped
+  double max_sim_time = 0.0;  // s, guard against runs that can never reach the stop criterion
 };
 
 }  // namespace tavrin

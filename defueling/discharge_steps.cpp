@@ -22,6 +22,18 @@ void keep_before(DefuelingState& s, double rho, double u, double T, const WallPr
   s.before.wall = wall;
 }
 
+// A converged state must be a gas state: a temperature or density at or below zero comes from look-ups
+// extended far beyond the grids and would carry nonsense into every later step.
+void check_physical(const DefuelingState& s, const char* what, int index, int element, double T, double rho) {
+  if (T > 0.0 && rho > 0.0) return;
+  char message[256];
+  std::snprintf(message, sizeof message,
+                "%s %d (element %d) at t = %.3f s: the gas temperature iteration ended at a "
+                "non-physical state (T = %.6g K, density %.6g kg/m^3)",
+                what, index, element, s.t, T, rho);
+  throw DefuelingStop(message);
+}
+
 [[noreturn]] void stop_iteration(const DefuelingState& s, const char* what, int index, int element,
                                  const SecantResult& result) {
   char message[320];
@@ -47,8 +59,7 @@ double tank_natural_convection_nu(const DefuelingState& s, double p, double T, d
   const double gr = 9.81 * D * D * D * rho * rho * dT * beta / (mu * mu);
   const double pr = mu * cp / k;
   const double ra = gr * pr;
-  return 0.8 * std::pow(ra, 0.25) *
-         std::pow(pr / (1.0 + 2.005 * std::sqrt(pr) + 2.033 * pr), 0.25);
+  return 0.8 * std::pow(ra, 0.25) * std::pow(pr / (1.0 + 2.005 * std::sqrt(pr) + 2.033 * pr), 0.25);
 }
 
 double tank_inner_h(const DefuelingState& s, int k, double p) {
@@ -56,8 +67,7 @@ double tank_inner_h(const DefuelingState& s, int k, double p) {
   const DefuelTank& tk = s.tank[kk];
   const DefuelElement& el = s.elem[static_cast<std::size_t>(s.tank_elem[kk])];
   const double dT = std::fabs(s.tank_wall[kk][1] - tk.T) + 0.1;
-  const double nu =
-      tank_natural_convection_nu(s, p, tk.T, tk.D, tk.rho, dT, el.mu, el.cp, el.k_gas);
+  const double nu = tank_natural_convection_nu(s, p, tk.T, tk.D, tk.rho, dT, el.mu, el.cp, el.k_gas);
   return nu * el.k_gas / tk.D;
 }
 
@@ -99,21 +109,29 @@ void tank_discharge_step(DefuelingState& s, int k, double h_flow, double h_in) {
     return (tk.rho - rho_b) * tk.V * h_flow - h_in * (T - wall[1]) * s.dt * tk.A -
            (tk.rho * tk.u - rho_b * u_b) * tk.V;
   };
-  const SecantResult result =
-      secant_temperature(s.before.T, kTankTrialOffset, kSecantMaxTrials, evaluate);
+  const SecantResult result = secant_temperature(s.before.T, kTankTrialOffset, kSecantMaxTrials, evaluate);
   if (result.status != SecantStatus::converged) {
     stop_iteration(s, "tank", k, s.tank_elem[static_cast<std::size_t>(k)], result);
   }
   tk.T = result.temperature;
+  check_physical(s, "tank", k, s.tank_elem[static_cast<std::size_t>(k)], tk.T, tk.rho);
 }
 
-void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, double h_own,
-                       double h_in) {
+double pipe_courant(const DefuelElement& e, double mdot, double dt) {
+  return std::fabs(mdot) * dt / (e.rho * e.V);
+}
+
+void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, double h_own, double h_in) {
   DefuelElement& el = s.elem[static_cast<std::size_t>(n)];
   WallProfile& wall = s.elem_wall[static_cast<std::size_t>(n)];
   build_wall_mesh(s.mesh, pipe_wall_layers(el));
   keep_before(s, el.rho, el.u, el.T, wall);
 
+  // The outflow leaves with the element's enthalpy at the start of the step (h_own). When more gas
+  // flows through in one step than the element holds, that explicit transport carries the element
+  // beyond the incoming gas state and the following steps oscillate with growing amplitude; the
+  // outflow then leaves with the enthalpy of the new state instead, which is stable for any flow.
+  const bool implicit_outflow = pipe_courant(el, mdot, s.dt) > 1.0;
   const double rho_b = s.before.rho;
   const double u_b = s.before.u;
   auto evaluate = [&](double T) {
@@ -121,15 +139,16 @@ void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, doubl
     el.rho = density_pT(s.props, el.p, T);
     el.u = internal_energy_pT(s.props, el.p, T);
     solve_tank_wall(s.mesh, s.before.wall.data(), wall.data(), T, h_in, s.h_out, s.T_amb, s.dt);
-    // The same mass flow enters with h_up and leaves with h_own; heat to the wall; change of internal
-    // energy of the element's gas (J).
-    return mdot * h_up * s.dt - mdot * h_own * s.dt - h_in * (T - wall[1]) * s.dt * el.A_in -
+    const double h_leaving = implicit_outflow ? el.p / el.rho + el.u : h_own;
+    // The same mass flow enters with h_up and leaves with h_leaving; heat to the wall; change of
+    // internal energy of the element's gas (J).
+    return mdot * h_up * s.dt - mdot * h_leaving * s.dt - h_in * (T - wall[1]) * s.dt * el.A_in -
            (el.rho * el.u - rho_b * u_b) * el.V;
   };
-  const SecantResult result =
-      secant_temperature(s.before.T, kPipeTrialOffset, kSecantMaxTrials, evaluate);
+  const SecantResult result = secant_temperature(s.before.T, kPipeTrialOffset, kSecantMaxTrials, evaluate);
   if (result.status != SecantStatus::converged) stop_iteration(s, "pipe element", n, n, result);
   el.T = result.temperature;
+  check_physical(s, "pipe element", n, n, el.T, el.rho);
 }
 
 }  // namespace tavrin

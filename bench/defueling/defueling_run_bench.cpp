@@ -27,8 +27,7 @@ struct GridFolder {
     std::random_device rd;
     path = fs::temp_directory_path() / ("tavrin_defueling_bench_" + std::to_string(rd()));
     fs::create_directories(path);
-    const std::string cmd =
-        std::string("'") + TAVRIN_GRIDS_EXE + "' '" + path.string() + "/' >/dev/null";
+    const std::string cmd = std::string("'") + TAVRIN_GRIDS_EXE + "' '" + path.string() + "/' >/dev/null";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "tavrin_grids failed\n");
   }
   ~GridFolder() {
@@ -77,9 +76,11 @@ void BM_DefuelingExample(benchmark::State& state, const char* example) {
 }
 
 BENCHMARK_CAPTURE(BM_DefuelingExample, one_tank_70mpa, "defueling_70mpa_1tank")
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_DefuelingExample, fast_two_tanks, "defueling_fast")
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -79,8 +79,7 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
   EXPECT_EQ(file("stderr.txt"), "");
 
   const auto got = csv(file("result.csv"));
-  const auto expected =
-      csv(test::read_file(kSourceDir + "/tests/defueling/reference/defueling_fast.csv"));
+  const auto expected = csv(test::read_file(kSourceDir + "/tests/defueling/reference/defueling_fast.csv"));
   ASSERT_GE(got.size(), 3u);
 
   // Header: two tanks shown as numbers 3 and 7, eight columns each.
@@ -100,8 +99,7 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
   EXPECT_GT(std::max(std::stod(before_last[11]), std::stod(before_last[19])), 92.1);
   // The console shows one progress line per further row; its time is the simulated one.
   const std::string console = file("console.txt");
-  EXPECT_EQ(static_cast<std::size_t>(std::count(console.begin(), console.end(), '\n')),
-            got.size() - 2);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(console.begin(), console.end(), '\n')), got.size() - 2);
 
   // Column by column against the reference: relative 1e-5 with a floor of 2 units of the last
   // printed decimal (0.001).
@@ -113,8 +111,8 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
       const double g = std::stod(got[r][c]);
       const double tol = std::max(1e-5 * std::fabs(e), 2e-3);
       EXPECT_LE(std::fabs(g - e), tol)
-          << "row " << r << ", column " << c + 1 << " (" << got[0][c] << "): expected "
-          << expected[r][c] << ", got " << got[r][c] << ", relative error "
+          << "row " << r << ", column " << c + 1 << " (" << got[0][c] << "): expected " << expected[r][c]
+          << ", got " << got[r][c] << ", relative error "
           << std::fabs(g - e) / std::max(std::fabs(e), 1e-300);
     }
   }
@@ -131,8 +129,8 @@ TEST_F(EndToEndDefueling, MissingSheetLeavesStatusZeroAndExitsMinusOne) {
 }
 
 TEST_F(EndToEndDefueling, RunThatCannotReachItsEndStopsWithoutAResultFile) {
-  // Ramp-rate control at 200 MPa/min down to a gas temperature of -250 degC: the regulator pressure
-  // reaches zero first.
+  // Ramp-rate control at 200 MPa/min down to a gas temperature of -300 degC, below absolute zero:
+  // the end can never be reached, and the run stops once the discharge leaves the model's range.
   std::string sheet = fast_sheet();
   std::vector<std::string> lines;
   std::istringstream in(sheet);
@@ -140,7 +138,7 @@ TEST_F(EndToEndDefueling, RunThatCannotReachItsEndStopsWithoutAResultFile) {
   lines[21] = "Control selector,-,0,0,0,0,0,0,0,0,0,0";
   lines[22] = "Ramp rate,MPa/min,200,0,0,0,0,0,0,0,0,0";
   lines[23] = "Stop criterion,-,1,0,0,0,0,0,0,0,0,0";
-  lines[24] = "End value,degC,-250,0,0,0,0,0,0,0,0,0";
+  lines[24] = "End value,degC,-300,0,0,0,0,0,0,0,0,0";
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   prepare(text);

@@ -23,7 +23,9 @@ inline constexpr double kCv = 10183.0;          // J/(kg K)
 inline constexpr double kB = 1.93e-6;           // K/Pa, compressibility Z = 1 + b p / T
 
 // Temperature of grid column c (K): 200..400 K by 10 K, then 500 K.
-inline double grid_column_T(int c) { return c <= 21 ? 200.0 + 10.0 * (c - 1) : 500.0; }
+inline double grid_column_T(int c) {
+  return c <= 21 ? 200.0 + 10.0 * (c - 1) : 500.0;
+}
 
 // A simple real gas on the grids: rho = p / (R (T + b p)), i.e. a compressibility Z = 1 + b p / T that
 // falls with temperature as hydrogen's does (Z = 1.45 at 70 MPa and 300 K), u = cv T, and the
@@ -63,8 +65,7 @@ class SheetBuilder {
   SheetBuilder& line(double value, int id, int component, int element) {
     std::ostringstream o;
     o.precision(17);
-    o << "p" << id << ",-," << value << "," << id << "," << component << "," << element
-      << ",0,0,0,1,0,0\n";
+    o << "p" << id << ",-," << value << "," << id << "," << component << "," << element << ",0,0,0,1,0,0\n";
     lines_ += o.str();
     return *this;
   }

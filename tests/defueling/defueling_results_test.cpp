@@ -46,8 +46,8 @@ TEST(DefuelingResults, HeaderCarriesEachTanksShownNumber) {
   auto s = test::make_state(tanks_3_and_7());
   defueling_setup(*s);
   EXPECT_EQ(written(*s, write_result_header),
-            "Time [s],Mass flow [g/s],Regulator outlet press [MPa],Regulator outlet temp [degC]" +
-                group(3) + group(7) + ",Ambient temp [degC]\n");
+            "Time [s],Mass flow [g/s],Regulator outlet press [MPa],Regulator outlet temp [degC]" + group(3) +
+                group(7) + ",Ambient temp [degC]\n");
 }
 
 TEST(DefuelingResults, FirstRowFromTheInitialStates) {
@@ -57,8 +57,8 @@ TEST(DefuelingResults, FirstRowFromTheInitialStates) {
   std::snprintf(soc1, sizeof soc1, "%.3f", s->tank[1].soc);
   std::snprintf(soc2, sizeof soc2, "%.3f", s->tank[2].soc);
   EXPECT_EQ(written(*s, write_first_row),
-            std::string("0,0.000,70.000,20.000,70.000,20.000,70.000,25.000,25.000,25.000,25.000,") +
-                soc1 + ",70.000,20.000,70.000,15.000,15.000,15.000,15.000," + soc2 + ",20.000\n");
+            std::string("0,0.000,70.000,20.000,70.000,20.000,70.000,25.000,25.000,25.000,25.000,") + soc1 +
+                ",70.000,20.000,70.000,15.000,15.000,15.000,15.000," + soc2 + ",20.000\n");
 }
 
 TEST(DefuelingResults, FurtherRowsShowTheScheduledTimeAndTheFlowInExponentForm) {

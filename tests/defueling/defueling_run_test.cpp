@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_error.h"
 #include "defueling/discharge_steps.h"
 #include "defueling_fixture.h"
 
@@ -85,6 +86,33 @@ TEST(DefuelingRun, LineTakesTheTankFlowAndReportsItsRegulatorInlet) {
   EXPECT_EQ(s->tank[1].p, s->p_reg);
 }
 
+TEST(DefuelingRun, TankComponentsAreVisitedDownwardsWithTanksInElementOrder) {
+  // Tank 1 is element 5 (component 3, 29 L), tank 2 element 8 (component 5, 50 L). Components are
+  // visited 5, 4, 3, 2: the first tank component visited (5) is simulated with tank 1, the line 4
+  // after it carries tank 1's flow and reports tank 1's regulator inlet; component 3 is simulated with
+  // tank 2, and line 2 carries tank 2's flow and reports tank 2's regulator inlet.
+  test::SheetBuilder b;
+  b.scalar(20, 20.0).scalar(21, 0.0).scalar(22, 2.0).scalar(24, 10.0);
+  b.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
+  b.pipe(2, 3, 0.005, 0.00635, 0.5).fitting(2, 4);
+  b.tank(3, 5, 70.0, 25.0, 3, 0.029, 6.0);
+  b.pipe(4, 6, 0.004, 0.00635, 0.5).fitting(4, 7);
+  b.tank(5, 8, 70.0, 15.0, 7, 0.05, 6.0);
+  auto s = test::make_state(b);
+  defueling_setup(*s);
+  const double rho1 = s->tank[1].rho, rho2 = s->tank[2].rho;
+  defueling_step(*s);
+  EXPECT_EQ(s->comp_flow[5], (rho1 - s->tank[1].rho) * 0.029 / s->dt);
+  EXPECT_EQ(s->comp_flow[3], (rho2 - s->tank[2].rho) * 0.05 / s->dt);
+  EXPECT_EQ(s->summed_flow, s->comp_flow[5] + s->comp_flow[3]);
+  EXPECT_EQ(s->last_tank_comp, 3);
+  EXPECT_EQ(s->tank[1].reg_inlet_T, s->elem[6].T);
+  EXPECT_EQ(s->tank[2].reg_inlet_T, s->elem[3].T);
+  // The element records follow their own tank: element 5 is tank 1, element 8 tank 2.
+  EXPECT_EQ(s->elem[5].T, s->tank[1].T);
+  EXPECT_EQ(s->elem[8].T, s->tank[2].T);
+}
+
 TEST(DefuelingRun, StopsInTheStepThatReachesTheEndValueWithTheNextScheduledTime) {
   test::TempDir dir;
   auto s = test::make_state(test::one_tank_sheet().scalar(22, 12.0).scalar(24, 68.0));
@@ -118,6 +146,18 @@ TEST(DefuelingRun, StopsInTheStepThatReachesTheEndValueWithTheNextScheduledTime)
   EXPECT_EQ(lines, rows.size() - 2);
 }
 
+TEST(DefuelingRun, ResultFileThatCannotBeOpenedIsAnInputError) {
+  test::TempDir dir;
+  auto s = test::make_state(test::one_tank_sheet());
+  const std::string path = dir.file("missing-folder/result.csv");
+  try {
+    defueling_run(*s, path, stdout);
+    FAIL() << "expected InputError";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ": the result file cannot be opened for writing");
+  }
+}
+
 TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
   // Ramp-rate control at 0 MPa/min: the pressure never falls.
   auto s = test::make_state(test::one_tank_sheet().scalar(21, 0.0).scalar(22, 0.0));
@@ -128,8 +168,7 @@ TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
     while (s->running == 1) defueling_step(*s);
     FAIL() << "expected DefuelingStop";
   } catch (const DefuelingStop& e) {
-    EXPECT_NE(std::string(e.what()).find("was not reached within 2 s of simulated time"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("was not reached within 2 s of simulated time"), std::string::npos)
         << e.what();
   }
   EXPECT_GT(s->t, 2.0);
@@ -137,12 +176,18 @@ TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
 }
 
 TEST(DefuelingRun, StoppedRunLeavesNoResultFile) {
-  // The regulator pressure reaches zero long before the gas reaches -250 degC.
+  // A gas temperature of -300 degC, below absolute zero, can never be reached: the run stops once
+  // the discharge leaves the model's range (non-physical state, or the regulator pressure at zero).
   test::TempDir dir;
   auto s = test::make_state(
-      test::one_tank_sheet().scalar(21, 0.0).scalar(22, 200.0).scalar(23, 1.0).scalar(24, -250.0));
+      test::one_tank_sheet().scalar(21, 0.0).scalar(22, 200.0).scalar(23, 1.0).scalar(24, -300.0));
   std::FILE* console = std::fopen(dir.file("console.txt").c_str(), "w");
-  EXPECT_THROW(defueling_run(*s, dir.file("result.csv"), console), DefuelingStop);
+  try {
+    defueling_run(*s, dir.file("result.csv"), console);
+    ADD_FAILURE() << "expected DefuelingStop";
+  } catch (const DefuelingStop& e) {
+    EXPECT_NE(std::string(e.what()).find(" at t = "), std::string::npos) << e.what();
+  }
   std::fclose(console);
   EXPECT_FALSE(std::filesystem::exists(dir.file("result.csv")));
 }

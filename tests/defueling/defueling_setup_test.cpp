@@ -12,8 +12,8 @@ TEST(DefuelingSetup, StopCriterionCodeIsTheFirstCodeCloserThanOneThousandth) {
   struct Case {
     double value;
     int code;
-  } cases[] = {{0.0, 0}, {1.0, 1}, {2.0, 2}, {3.0005, 3}, {3.9995, 4}, {4.0, 4},
-               {2.5, 0}, {1.002, 0}, {-1.0, 0}, {5.0, 0}, {0.9991, 1}};
+  } cases[] = {{0.0, 0}, {1.0, 1},   {2.0, 2},  {3.0005, 3}, {3.9995, 4}, {4.0, 4},
+               {2.5, 0}, {1.002, 0}, {-1.0, 0}, {5.0, 0},    {0.9991, 1}};
   for (const Case& c : cases) EXPECT_EQ(stop_criterion_code(c.value), c.code) << c.value;
 }
 
@@ -52,8 +52,7 @@ TEST(DefuelingSetup, OutputIntervalUnderFlowControlFollowsTheEstimatedDischargeT
       {9.99, 30.0, 5.0},    // just above 3000 s
       {10.0, 100.0, 5.0},   // t_e = 10000 s exactly
       {9.99, 100.0, 10.0},  // just above 10000 s
-      {10.01, 100.0, 5.0},
-      {2.0, 1.2, 1.0},
+      {10.01, 100.0, 5.0}, {2.0, 1.2, 1.0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(output_interval(c.target_gps, -1.0, c.mass_kg), c.interval)
@@ -70,9 +69,8 @@ TEST(DefuelingSetup, TimeStepAndToleranceChoices) {
   } cases[] = {
       {-1.0, 10.0, 0.05, 10.0},   // a flow target of exactly 10 g/s keeps the coarse step
       {-1.0, 10.01, 0.025, 1.0},  // above 10 g/s: finer step, 1 % tolerance
-      {-1.0, 2.0, 0.05, 10.0},
-      {5.0, -1.0, 0.05, 10.0},    // exactly 5 MPa/min keeps the coarse step
-      {5.01, -1.0, 0.025, 10.0},  // above 5 MPa/min: finer step, tolerance unchanged
+      {-1.0, 2.0, 0.05, 10.0},   {5.0, -1.0, 0.05, 10.0},  // exactly 5 MPa/min keeps the coarse step
+      {5.01, -1.0, 0.025, 10.0},                           // above 5 MPa/min: finer step, tolerance unchanged
       {0.0, -1.0, 0.05, 10.0},
   };
   for (const Case& c : cases) {

@@ -101,8 +101,7 @@ TEST(DefuelingSheet, InputErrorsNameTheFileAndWhatIsWrong) {
   no_temp.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
   no_temp.pipe(2, 3, 0.005, 0.00635, 0.5).fitting(2, 4);
   no_temp.line(70, 2, 3, 5).line(1, 70, 3, 5).line(0.029, 11, 3, 5);
-  EXPECT_EQ(input_error_of(no_temp),
-            "sheet.csv: 1 tanks but 0 initial tank temperatures (id 1, row 24 on)");
+  EXPECT_EQ(input_error_of(no_temp), "sheet.csv: 1 tanks but 0 initial tank temperatures (id 1, row 24 on)");
 
   test::SheetBuilder no_tank;
   no_tank.scalar(20, 25.0).scalar(21, 0.0).scalar(22, 2.0);

@@ -39,8 +39,7 @@ TEST(TankNaturalConvection, NusseltNumberFromTheRayleighAndPrandtlNumbers) {
   const double ra = 9.81 * D * D * D * rho * rho * dT * beta / (mu * mu) * pr;
   const double expected =
       0.8 * std::pow(ra, 0.25) * std::pow(pr / (1.0 + 2.005 * std::sqrt(pr) + 2.033 * pr), 0.25);
-  EXPECT_NEAR(tank_natural_convection_nu(*s, p, T, D, rho, dT, mu, cp, k), expected,
-              1e-12 * expected);
+  EXPECT_NEAR(tank_natural_convection_nu(*s, p, T, D, rho, dT, mu, cp, k), expected, 1e-12 * expected);
 }
 
 TEST(TankNaturalConvection, TankAtItsLinerTemperatureStillSeesNaturalConvection) {
@@ -49,8 +48,7 @@ TEST(TankNaturalConvection, TankAtItsLinerTemperatureStillSeesNaturalConvection)
   ASSERT_EQ(s->tank_wall[1][1], tk.T);  // gas and liner surface at one temperature
   const DefuelElement& el = s->elem[5];
   const double h = tank_inner_h(*s, 1, tk.p);
-  const double nu =
-      tank_natural_convection_nu(*s, tk.p, tk.T, tk.D, tk.rho, 0.1, el.mu, el.cp, el.k_gas);
+  const double nu = tank_natural_convection_nu(*s, tk.p, tk.T, tk.D, tk.rho, 0.1, el.mu, el.cp, el.k_gas);
   EXPECT_GT(h, 0.0);
   EXPECT_DOUBLE_EQ(h, nu * el.k_gas / tk.D);
 }
@@ -87,6 +85,49 @@ TEST(PipeElementStep, FlowMagnitudeSetsTheCoefficient) {
   EXPECT_NEAR(h, 0.021 * std::pow(re, 0.8) * std::pow(pr, 0.6) * el.k_gas / el.D_in, 1e-9 * h);
 }
 
+TEST(PipeElementStep, OneStepClosesTheEnergyBalanceWhileTheFlowIsSmall) {
+  auto s = ready_state();
+  DefuelElement& el = s->elem[3];
+  const double mdot = 0.1 * el.rho * el.V / s->dt;  // a tenth of the gas content per step
+  ASSERT_LT(pipe_courant(el, mdot, s->dt), 1.0);
+  const double h_up = s->elem[5].h + 2.0e5;  // warmer gas arriving
+  const double h_in = pipe_inner_h(el, mdot);
+  const double rho_b = el.rho, u_b = el.u;
+  el.p = 69.9e6;
+  pipe_element_step(*s, 3, mdot, h_up, el.h, h_in);
+  const WallProfile& wall = s->elem_wall[3];
+  const double residual = mdot * h_up * s->dt - mdot * el.h * s->dt -
+                          h_in * (el.T - wall[1]) * s->dt * el.A_in - (el.rho * el.u - rho_b * u_b) * el.V;
+  EXPECT_LT(std::fabs(residual), 1e-9 * rho_b * u_b * el.V);
+  EXPECT_GT(el.T, s->before.T);
+}
+
+TEST(PipeElementStep, FlowAboveTheGasContentLeavesWithTheNewStateAndNeverOvershoots) {
+  // Gas of 250 K flows into an element at 298.15 K, at constant pressure and without wall heat.
+  // Above one gas content per step the element ends between the two temperatures, nearer 250 K the
+  // more flows, and the outflow leaves with the enthalpy of the new state.
+  double previous_T = 298.15;
+  for (double content_per_step : {1.01, 2.0, 5.0, 20.0, 200.0}) {
+    auto s = ready_state();
+    DefuelElement& el = s->elem[3];
+    const double mdot = content_per_step * el.rho * el.V / s->dt;
+    EXPECT_NEAR(pipe_courant(el, mdot, s->dt), content_per_step, 1e-12 * content_per_step);
+    EXPECT_EQ(pipe_courant(el, -mdot, s->dt), pipe_courant(el, mdot, s->dt));
+    const double h_up =
+        70.0e6 / density_pT(s->props, 70.0e6, 250.0) + internal_energy_pT(s->props, 70.0e6, 250.0);
+    const double rho_b = el.rho, u_b = el.u;
+    pipe_element_step(*s, 3, mdot, h_up, el.h, 0.0);
+    EXPECT_GT(el.T, 250.0) << content_per_step << " contents per step";
+    EXPECT_LT(el.T, previous_T) << content_per_step << " contents per step";
+    const double h_new = el.p / el.rho + el.u;
+    const double residual = mdot * h_up * s->dt - mdot * h_new * s->dt - (el.rho * el.u - rho_b * u_b) * el.V;
+    // To the iteration's 1e-6 K step criterion: the residual grows by about mdot dt cp per kelvin.
+    const double cp = test::kCv + test::kGasConstant;
+    EXPECT_LT(std::fabs(residual), 2e-6 * mdot * s->dt * cp + 1e-6) << content_per_step;
+    previous_T = el.T;
+  }
+}
+
 TEST(TankDischargeStep, ClosesTheEnergyBalanceAndCoolsTheGas) {
   auto s = ready_state();
   DefuelTank& tk = s->tank[1];
@@ -101,8 +142,7 @@ TEST(TankDischargeStep, ClosesTheEnergyBalanceAndCoolsTheGas) {
   EXPECT_LT(tk.T, T_b);
   EXPECT_LT(tk.rho, rho_b);
   const WallProfile& wall = s->tank_wall[1];
-  const double residual = (tk.rho - rho_b) * tk.V * el.h -
-                          h_in * (tk.T - wall[1]) * s->dt * tk.A -
+  const double residual = (tk.rho - rho_b) * tk.V * el.h - h_in * (tk.T - wall[1]) * s->dt * tk.A -
                           (tk.rho * tk.u - rho_b * u_b) * tk.V;
   EXPECT_LT(std::fabs(residual), 1e-9 * rho_b * u_b * tk.V);
   EXPECT_GT(wall[1], tk.T);  // the liner now warms the colder gas
