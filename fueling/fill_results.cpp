@@ -19,9 +19,15 @@ constexpr int kLinerInnerNode = 1;
 constexpr int kBoundaryNode = 50;
 constexpr int kOuterNode = 150;
 
-double chss_litres(const FillState& s) { return s.chss_volume * 1000.0; }
-double pini_mpa(const FillState& s) { return s.sheet.initial_pressure * 1.0e-6; }
-int tank_number(const FillState& s, int k) { return s.sheet.tank_numbers[static_cast<std::size_t>(k)]; }
+double chss_litres(const FillState& s) {
+  return s.chss_volume * 1000.0;
+}
+double pini_mpa(const FillState& s) {
+  return s.sheet.initial_pressure * 1.0e-6;
+}
+int tank_number(const FillState& s, int k) {
+  return s.sheet.tank_numbers[static_cast<std::size_t>(k)];
+}
 
 [[noreturn]] void file_error(const std::string& path, const char* what, int err) {
   std::string text = path + ": " + what;
@@ -78,12 +84,13 @@ void write_header_and_initial_row(FillState& s) {
       f);
   for (int k = 1; k <= s.ntanks; ++k) {
     const int n = tank_number(s, k);
-    std::fprintf(f,
-                 ",Vehicle tank #%d inlet press [MPa],Vehicle tank #%d inlet gas temp [degC],Vehicle tank #%d gas "
-                 "press [MPa],Vehicle tank #%d gas temp [degC],Vehicle tank #%d liner surface temp [degC],Vehicle "
-                 "tank #%d boundary temp between liner and CFRP [degC],Vehicle tank #%d CFRP outer surface temp "
-                 "[degC],Vehicle tank #%d SOC [-],Vehicle tank #%d inejector velocity [m/s]",
-                 n, n, n, n, n, n, n, n, n);
+    std::fprintf(
+        f,
+        ",Vehicle tank #%d inlet press [MPa],Vehicle tank #%d inlet gas temp [degC],Vehicle tank #%d gas "
+        "press [MPa],Vehicle tank #%d gas temp [degC],Vehicle tank #%d liner surface temp [degC],Vehicle "
+        "tank #%d boundary temp between liner and CFRP [degC],Vehicle tank #%d CFRP outer surface temp "
+        "[degC],Vehicle tank #%d SOC [-],Vehicle tank #%d inejector velocity [m/s]",
+        n, n, n, n, n, n, n, n, n);
   }
   std::fputs(",Ambient temp [degC],APRR[MPa/min]", f);
   std::fputs("\n", f);
@@ -94,8 +101,8 @@ void write_header_and_initial_row(FillState& s) {
   const double gas_c = s.initial_gas_temp_c;
   for (int k = 1; k <= s.ntanks; ++k) {
     const double soc = s.elem[static_cast<std::size_t>(s.tank_elem[static_cast<std::size_t>(k)])].SOC;
-    std::fprintf(f, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", pini, amb, pini, gas_c, gas_c, gas_c, gas_c,
-                 soc, 0.0);
+    std::fprintf(f, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", pini, amb, pini, gas_c, gas_c, gas_c,
+                 gas_c, soc, 0.0);
   }
   std::fprintf(f, ",%.3f,%.3f\n", amb, s.aprr);
 }
@@ -108,15 +115,18 @@ void write_summary(const FillState& s, std::FILE* f, double t_final) {
       "APRRhosepress.\n",
       f);
   std::fputs(
-      "APRRstandard is the pressure ramp rate where both ending vehicle tank gas temperature and SOC meet the "
+      "APRRstandard is the pressure ramp rate where both ending vehicle tank gas temperature and SOC meet "
+      "the "
       "user defined target values.\n",
       f);
   std::fputs(
-      "APRRmfr is the pressure ramp rate where the simulated maximum mass flow rate reaches the upper limit set "
+      "APRRmfr is the pressure ramp rate where the simulated maximum mass flow rate reaches the upper limit "
+      "set "
       "by the user as well as the ending SOC ends in the user defined target value.\n",
       f);
   std::fputs(
-      "APRRhosepress is the pressure ramp rate where the ending SOC ends in the user defined target value at the "
+      "APRRhosepress is the pressure ramp rate where the ending SOC ends in the user defined target value at "
+      "the "
       "same time the hose pressure attains the upper limit set by the user.\n\n",
       f);
   std::fputs("Simulation results\n", f);
@@ -156,7 +166,9 @@ void write_summary(const FillState& s, std::FILE* f, double t_final) {
   std::fprintf(f, "Upper limit of hose pressure [MPa], %.3f\n", s.sheet.hose_pressure_limit);
 }
 
-double progress_percent(const FillState& s) { return 100.0 * s.fill_progress / s.end_target; }
+double progress_percent(const FillState& s) {
+  return 100.0 * s.fill_progress / s.end_target;
+}
 
 }  // namespace
 
@@ -176,7 +188,8 @@ std::string result_file_name(const FillState& s, ResultFile which) {
       break;
   }
   char name[400];
-  std::snprintf(name, sizeof name, pattern, chss_litres(s), s.sheet.ambient_temp, s.precool_temp, pini_mpa(s));
+  std::snprintf(name, sizeof name, pattern, chss_litres(s), s.sheet.ambient_temp, s.precool_temp,
+                pini_mpa(s));
   return *prefix + name;
 }
 
@@ -220,8 +233,10 @@ void open_time_series(FillState& s) {
 void output_step(FillState& s) {
   if (s.t >= s.next_progress_time) {
     if (s.export_run != 1) {
-      std::fprintf(s.console, "\r******************* Iteration #%d: %5.2f %s (fueling time: %5.2f s) *******************",
-                   s.run_count, progress_percent(s), "%", s.t);
+      std::fprintf(
+          s.console,
+          "\r******************* Iteration #%d: %5.2f %s (fueling time: %5.2f s) *******************",
+          s.run_count, progress_percent(s), "%", s.t);
       std::fflush(s.console);
     }
     s.next_progress_time += 1.0;

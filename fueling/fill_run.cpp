@@ -76,7 +76,9 @@ void time_loop(FillState& s, double max_fill_time) {
 
 }  // namespace
 
-void fill_run(FillState& s) { fill_run_with_limit(s, kMaxFillTime); }
+void fill_run(FillState& s) {
+  fill_run_with_limit(s, kMaxFillTime);
+}
 
 void fill_run_with_limit(FillState& s, double max_fill_time) {
   if (s.run_count > kMaxFillRuns) {

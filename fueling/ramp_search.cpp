@@ -22,14 +22,14 @@ constexpr double kSocEndMargin = 0.0005;
 constexpr double kSocEndTolerance = 0.001;
 
 // Margins below the user's limits at which the residuals are zero.
-constexpr double kTempMargin = 0.001;   // degC
-constexpr double kFlowMargin = 0.00025; // kg/s
-constexpr double kHoseMargin = 0.01;    // MPa
+constexpr double kTempMargin = 0.001;    // degC
+constexpr double kFlowMargin = 0.00025;  // kg/s
+constexpr double kHoseMargin = 0.01;     // MPa
 
 // Convergence bands of the residuals.
-constexpr double kTempBand = 0.001;     // degC, |W|
-constexpr double kFlowBand = 0.00025;   // kg/s, 0 <= R < band
-constexpr double kHoseBand = 0.001;     // MPa, |H|
+constexpr double kTempBand = 0.001;    // degC, |W|
+constexpr double kFlowBand = 0.00025;  // kg/s, 0 <= R < band
+constexpr double kHoseBand = 0.001;    // MPa, |H|
 
 // Counter value that starts stage 2 after APRRmfr has been accepted.
 constexpr int kAfterMfrCounter = -10;

@@ -78,9 +78,12 @@ void BM_FillRun(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRun)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
-// A whole sweep point: search runs until the exporting run has written the result files.
+// A whole sweep point at the precooling temperature of the argument (degC): search runs until the
+// exporting run has written the result files. At -40 degC the first run is accepted; at -20 degC
+// the search needs several runs.
 void BM_SweepPoint(benchmark::State& state) {
   auto s = example_state();
+  s->precool_temp = static_cast<double>(state.range(0));
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -93,8 +96,9 @@ void BM_SweepPoint(benchmark::State& state) {
     runs = s->run_count;
   }
   state.counters["fill_runs"] = runs;
+  state.counters["APRRoptimal"] = s->APRRoptimal;
 }
-BENCHMARK(BM_SweepPoint)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SweepPoint)->Arg(-40)->Arg(-20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

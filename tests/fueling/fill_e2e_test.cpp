@@ -5,11 +5,10 @@
 // Paths of the two programs, the example and the reference folder come from the build
 // (TAVRIN_OPTIMAL, TAVRIN_GRIDS, TAVRIN_SMALL_CASE, TAVRIN_REFERENCE_DIR).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -80,7 +79,8 @@ bool parse_number(const std::string& text, double& value) {
 // Compares two result files cell by cell: lines split at the field separators (comma or tab);
 // fields that are numbers on both sides must agree within the tolerance, all others exactly.
 // Returns the first mismatches as readable text, empty when the files agree.
-std::string compare_result_files(const std::string& expected, const std::string& got, const std::string& name) {
+std::string compare_result_files(const std::string& expected, const std::string& got,
+                                 const std::string& name) {
   std::ostringstream report;
   int mismatches = 0;
   const auto exp_lines = split(expected, '\n');
@@ -108,7 +108,8 @@ std::string compare_result_files(const std::string& expected, const std::string&
         equal = e[c] == g[c];
       }
       if (!equal) {
-        report << name << " row " << r + 1 << ", column " << c + 1 << ": expected " << e[c] << ", got " << g[c];
+        report << name << " row " << r + 1 << ", column " << c + 1 << ": expected " << e[c] << ", got "
+               << g[c];
         if (parse_number(e[c], x) && parse_number(g[c], y) && x != 0.0) {
           report << " (relative error " << std::fabs(x - y) / std::fabs(x) << ")";
         }
@@ -191,8 +192,8 @@ class FillEndToEnd : public ::testing::Test {
   void prepare(const std::string& sheet, const std::string& status_name = "status.txt") {
     write_file(dir_.path() / "sheet.csv", sheet);
     fs::create_directory(dir_.path() / "out");
-    write_file(dir_.path() / "Inf.txt", grids_->path().string() + "/\nsheet.csv\n-\n-\n" + status_name +
-                                            "\nout/\nout/\n");
+    write_file(dir_.path() / "Inf.txt",
+               grids_->path().string() + "/\nsheet.csv\n-\n-\n" + status_name + "\nout/\nout/\n");
   }
 
   // Runs tavrin_optimal in the case folder with its default configuration file "Inf.txt".
@@ -265,7 +266,8 @@ TEST_F(FillEndToEnd, SmallCaseMatchesTheReferenceFiles) {
 }
 
 TEST_F(FillEndToEnd, MissingSheetEndsWithStatusMinusOne) {
-  write_file(dir_.path() / "Inf.txt", grids_->path().string() + "/\nno_such_sheet.csv\n-\n-\nstatus.txt\nout/\nout/\n");
+  write_file(dir_.path() / "Inf.txt",
+             grids_->path().string() + "/\nno_such_sheet.csv\n-\n-\nstatus.txt\nout/\nout/\n");
   EXPECT_EQ(run_optimal(), 255);  // exit status -1
   EXPECT_EQ(console(),
             "no_such_sheet.csv The file can not be found. Please check the file location and name.\n");
@@ -276,7 +278,8 @@ TEST_F(FillEndToEnd, UnsupportedSocModeStopsWithOneMessage) {
   prepare(set_sheet_value(small_sheet(), 3, "1"));
   EXPECT_NE(run_optimal(), 0);
   const std::string err = errors();
-  EXPECT_NE(err.find("sheet.csv:4: soc_reference_mode (row 3) must be 0, 2, 3 or 4, got 1\n"), std::string::npos)
+  EXPECT_NE(err.find("sheet.csv:4: soc_reference_mode (row 3) must be 0, 2, 3 or 4, got 1\n"),
+            std::string::npos)
       << err;
   EXPECT_EQ(split(err, '\n').size(), 2u) << err;  // one line
   EXPECT_TRUE(fs::is_empty(out()));
@@ -288,14 +291,16 @@ TEST_F(FillEndToEnd, UnsupportedSocModeStopsWithOneMessage) {
 // file behind.
 TEST_F(FillEndToEnd, UncreatableSummaryLeavesNoResultFile) {
   std::string sheet = set_sheet_value(small_sheet(), 8, "-40");  // one sweep point
-  sheet = set_sheet_value(sheet, 12, "100");                       // accepted on the first run
-  sheet = set_sheet_value(sheet, 14, "1");                         // no flow limit
+  sheet = set_sheet_value(sheet, 12, "100");                     // accepted on the first run
+  sheet = set_sheet_value(sheet, 14, "1");                       // no flow limit
   prepare(sheet);
-  write_file(dir_.path() / "Inf.txt", grids_->path().string() + "/\nsheet.csv\n-\n-\nstatus.txt\nout/\nmissing/\n");
+  write_file(dir_.path() / "Inf.txt",
+             grids_->path().string() + "/\nsheet.csv\n-\n-\nstatus.txt\nout/\nmissing/\n");
   EXPECT_NE(run_optimal(), 0);
-  EXPECT_EQ(errors(),
-            "missing/t-final_CHSS7.0L_Tamb=30.0C_Tcool=-40.0C_Pini=20.0MPa.csv: cannot create the result file (No "
-            "such file or directory)\n");
+  EXPECT_EQ(
+      errors(),
+      "missing/t-final_CHSS7.0L_Tamb=30.0C_Tcool=-40.0C_Pini=20.0MPa.csv: cannot create the result file (No "
+      "such file or directory)\n");
   EXPECT_TRUE(fs::is_empty(out()));
   EXPECT_EQ(read_file(dir_.path() / "status.txt"), "-1");
 }

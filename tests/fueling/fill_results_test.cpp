@@ -149,9 +149,7 @@ class ResultsTest : public ::testing::Test {
   }
 
   FillState& s() { return *s_; }
-  fs::path series_path() const {
-    return dir_ / "CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv";
-  }
+  fs::path series_path() const { return dir_ / "CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv"; }
 
   fs::path dir_;
   std::FILE* console_ = nullptr;
@@ -161,7 +159,8 @@ class ResultsTest : public ::testing::Test {
 TEST_F(ResultsTest, FileNamesFollowThePatterns) {
   s().config.series_prefix = "out/";
   s().config.summary_prefix = "res/run_";
-  EXPECT_EQ(result_file_name(s(), ResultFile::kTimeSeries), "out/CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
+  EXPECT_EQ(result_file_name(s(), ResultFile::kTimeSeries),
+            "out/CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
   EXPECT_EQ(result_file_name(s(), ResultFile::kSummary),
             "res/run_t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
   EXPECT_EQ(result_file_name(s(), ResultFile::kLineRecord),
@@ -173,9 +172,9 @@ TEST(OutputInterval, ChosenFromThePreviousRunDuration) {
     double duration;
     int interval;
   };
-  for (const Case c : {Case{0.0, 1}, Case{200.0, 1}, Case{3000.0, 1}, Case{3000.5, 2}, Case{3500.0, 2},
-                       Case{6000.0, 2}, Case{6001.0, 3}, Case{8000.0, 3}, Case{8001.0, 4}, Case{10000.0, 4},
-                       Case{10001.0, 5}}) {
+  for (const Case c :
+       {Case{0.0, 1}, Case{200.0, 1}, Case{3000.0, 1}, Case{3000.5, 2}, Case{3500.0, 2}, Case{6000.0, 2},
+        Case{6001.0, 3}, Case{8000.0, 3}, Case{8001.0, 4}, Case{10000.0, 4}, Case{10001.0, 5}}) {
     EXPECT_EQ(output_interval_for(c.duration), c.interval) << c.duration;
   }
 }
@@ -291,11 +290,14 @@ TEST_F(ResultsTest, ExportingRunWritesRowsSummaryAndRecord) {
       "Note:\n"
       "APRRoptimal is the pressure ramp rate that is the minimum value among APRRstandard and APRRmfr and "
       "APRRhosepress.\n"
-      "APRRstandard is the pressure ramp rate where both ending vehicle tank gas temperature and SOC meet the "
+      "APRRstandard is the pressure ramp rate where both ending vehicle tank gas temperature and SOC meet "
+      "the "
       "user defined target values.\n"
-      "APRRmfr is the pressure ramp rate where the simulated maximum mass flow rate reaches the upper limit set "
+      "APRRmfr is the pressure ramp rate where the simulated maximum mass flow rate reaches the upper limit "
+      "set "
       "by the user as well as the ending SOC ends in the user defined target value.\n"
-      "APRRhosepress is the pressure ramp rate where the ending SOC ends in the user defined target value at the "
+      "APRRhosepress is the pressure ramp rate where the ending SOC ends in the user defined target value at "
+      "the "
       "same time the hose pressure attains the upper limit set by the user.\n\n"
       "Simulation results\n"
       "t-final [s], 233.143\n"
@@ -321,7 +323,8 @@ TEST_F(ResultsTest, ExportingRunWritesRowsSummaryAndRecord) {
       "Target SOC [-], 100.000\n"
       "Allowable peak mass flow rate [g/s], 60.000\n"
       "Upper limit of hose pressure [MPa], 87.500\n";
-  EXPECT_EQ(read_file(dir_ / "sum_t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv"), expected_summary);
+  EXPECT_EQ(read_file(dir_ / "sum_t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv"),
+            expected_summary);
   EXPECT_EQ(read_file(dir_ / "sum___t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.dat"),
             "117.0\t25.00\t233.143\t-36.939\t2.0\t0\n");
   EXPECT_EQ(console_text(console_),
@@ -336,7 +339,8 @@ TEST_F(ResultsTest, SingleTankSummaryHasNoTankSuffix) {
   open_time_series(s());
   final_state();
   close_results(s());
-  const std::string summary = read_file(dir_ / "sum_t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
+  const std::string summary =
+      read_file(dir_ / "sum_t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
   EXPECT_NE(summary.find("Maximum gas press [MPa], 69.700\nMaximum gas temp [degC], 84.500\n"
                          "Maximum SOC [-], 100.000\n"),
             std::string::npos);
@@ -361,8 +365,9 @@ TEST_F(ResultsTest, UncreatableTimeSeriesStopsNamingThePath) {
     open_time_series(s());
     FAIL() << "expected RunStop";
   } catch (const RunStop& e) {
-    const std::string expected = (dir_ / "missing" / "CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv").string() +
-                                 ": cannot create the result file (No such file or directory)";
+    const std::string expected =
+        (dir_ / "missing" / "CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv").string() +
+        ": cannot create the result file (No such file or directory)";
     EXPECT_EQ(std::string(e.what()), expected);
   }
 }

@@ -85,8 +85,7 @@ TEST(FillRun, EndsAtTheFirstCompleteStepAndMovesTheSearch) {
   // Injector velocities at the end of the run.
   EXPECT_LE(st.end_injector_velocity, st.max_injector_velocity);
   EXPECT_GT(st.mean_injector_velocity, 0.0);
-  EXPECT_EQ(st.end_injector_velocity,
-            std::min(st.tank[1].injector_velocity, st.tank[2].injector_velocity));
+  EXPECT_EQ(st.end_injector_velocity, std::min(st.tank[1].injector_velocity, st.tank[2].injector_velocity));
 }
 
 TEST(FillRun, RunsAreReproducible) {
@@ -138,7 +137,8 @@ TEST(FillRun, RunThatCannotEndStopsAtTheTimeLimit) {
     FAIL() << "expected RunStop";
   } catch (const RunStop& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Tprecool -40.0 C, fill run #3: the fill did not end within 0.5 s of simulated time at the ramp rate 0 "
+              "Tprecool -40.0 C, fill run #3: the fill did not end within 0.5 s of simulated time at the "
+              "ramp rate 0 "
               "MPa/min; the ramp rate cannot complete the fill");
   }
   // The partial time series of the exporting run is gone.
@@ -153,9 +153,10 @@ TEST(FillRun, SweepPointWithTooManyRunsStops) {
     fill_run(*s);
     FAIL() << "expected RunStop";
   } catch (const RunStop& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Tprecool -40.0 C, fill run #201: the ramp-rate search has not finished after 200 fill runs (last "
-              "ramp rate 20 MPa/min)");
+    EXPECT_EQ(
+        std::string(e.what()),
+        "Tprecool -40.0 C, fill run #201: the ramp-rate search has not finished after 200 fill runs (last "
+        "ramp rate 20 MPa/min)");
   }
   EXPECT_EQ(s->step, 0);
 }

@@ -253,7 +253,8 @@ TEST_F(SearchTest, SecantWithZeroDenominatorStops) {
     FAIL() << "expected RunStop";
   } catch (const RunStop& e) {
     const std::string what = e.what();
-    EXPECT_EQ(what.rfind("Tprecool -40.0 C, fill run #1: the APRRstandard search cannot continue", 0), 0u) << what;
+    EXPECT_EQ(what.rfind("Tprecool -40.0 C, fill run #1: the APRRstandard search cannot continue", 0), 0u)
+        << what;
     EXPECT_NE(what.find("zero denominator"), std::string::npos) << what;
   }
 }
