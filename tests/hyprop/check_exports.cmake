@@ -1,10 +1,16 @@
 # Compares the defined dynamic symbols of the shared library LIBRARY with the names listed in EXPORTS
 # (one per line). TOOL is nm (ELF) or objdump (WINDOWS: the DLL export table, names and ordinals).
-# Fails on an empty list, on a missing name, on any extra name and, on Windows, on a wrong ordinal.
+# Fails on an empty list, on a list out of byte order, on a missing name, on any extra name and, on Windows, on a wrong ordinal.
 file(STRINGS "${EXPORTS}" expected REGEX "[^ \t]")
 list(LENGTH expected expected_count)
 if(expected_count EQUAL 0)
   message(FATAL_ERROR "${EXPORTS}: the export list is empty")
+endif()
+# The ordinals are the positions in the list, so the list must stand in byte order of the names.
+set(sorted ${expected})
+list(SORT sorted COMPARE STRING CASE SENSITIVE)
+if(NOT sorted STREQUAL expected)
+  message(FATAL_ERROR "${EXPORTS}: the names are not in byte order, so the ordinals would be wrong")
 endif()
 
 set(actual "")

@@ -18,13 +18,22 @@ if(NOT WIN32)
       -DEXPORTS=${PROJECT_SOURCE_DIR}/hyprop/exports.txt
       -DTOOL=${CMAKE_NM}
       -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
-  # The check itself fails on an empty list and on a list that misses an exported name.
+  # The check itself fails on an empty list and on a list that misses an exported name ...
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/exports_empty.txt "")
   file(STRINGS ${PROJECT_SOURCE_DIR}/hyprop/exports.txt hyprop_short_list)
   list(POP_BACK hyprop_short_list)
   list(JOIN hyprop_short_list "\n" hyprop_short_list)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/exports_short.txt "${hyprop_short_list}\n")
-  foreach(list_case IN ITEMS empty short)
+  # ... and on the full list with two neighbours swapped (FUNC before DWPT): every name is exported,
+  # but the ordinals taken from the positions would be wrong.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/hyprop/exports.txt hyprop_swapped_list)
+  list(FIND hyprop_swapped_list FUNC hyprop_func_at)
+  list(REMOVE_AT hyprop_swapped_list ${hyprop_func_at})
+  math(EXPR hyprop_func_at "${hyprop_func_at} - 1")
+  list(INSERT hyprop_swapped_list ${hyprop_func_at} FUNC)
+  list(JOIN hyprop_swapped_list "\n" hyprop_swapped_list)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/exports_unsorted.txt "${hyprop_swapped_list}\n")
+  foreach(list_case IN ITEMS empty short unsorted)
     add_test(NAME hyprop.export_table_rejects_${list_case}_list
       COMMAND ${CMAKE_COMMAND}
         -DLIBRARY=$<TARGET_FILE:hyprop>
