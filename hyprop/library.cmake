@@ -59,22 +59,44 @@ if(WIN32)
       -DTOOL=${CMAKE_OBJDUMP}
       -DWINDOWS=ON
       -P ${PROJECT_SOURCE_DIR}/tests/hyprop/check_exports.cmake)
-  add_executable(hyprop_dll_load_test ${PROJECT_SOURCE_DIR}/tests/hyprop/dll_load_test.c)
+  add_executable(hyprop_dll_load_test
+    ${PROJECT_SOURCE_DIR}/tests/hyprop/dll_load_test.c
+    ${PROJECT_SOURCE_DIR}/tests/hyprop/load_checks.c)
   target_include_directories(hyprop_dll_load_test PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(hyprop_dll_load_test hyprop)
   tavrin_warnings(hyprop_dll_load_test)
+
+  # The value table that the native build of the same sources writes when it is built with its tests
+  # (tests/hyprop/library.cmake); by default the one of the ci preset's build tree, which the
+  # continuous integration builds before this one.
+  set(HYPROP_VALUE_TABLE "${PROJECT_SOURCE_DIR}/build/ci/tests/hyprop/hyprop_values.txt" CACHE FILEPATH
+    "Value table of the hyprop exports written by the native build (hyprop_values.txt)")
+
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    message(STATUS "No emulator (wine) for Windows programs: test hyprop.dll_load not registered")
+    message(STATUS "No emulator (wine) for Windows programs: tests hyprop.dll_load and hyprop.dll_values not registered")
   else()
+    # The out-of-range message and the USERFUNC line pass through the same standard output as the
+    # program's own lines, in call order (msvcrt writes "\r\n" line ends).
+    set(hyprop_dll_message "OUT OF RANGE AT DHPT FOR H2 WHEN P = -0\\.1000000E\\+01  \\*\\*\\*\\*\r?\n")
+    set(hyprop_dll_end "In USERFUNC with argument 5\r?\nhyprop\\.dll: all checks passed")
     add_test(NAME hyprop.dll_load COMMAND hyprop_dll_load_test WORKING_DIRECTORY $<TARGET_FILE_DIR:hyprop>)
+    add_test(NAME hyprop.dll_values COMMAND hyprop_dll_load_test ${HYPROP_VALUE_TABLE}
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:hyprop>)
     set_tests_properties(hyprop.dll_load PROPERTIES
-      # wine keeps its prefix in the build tree; creating it on the first run takes a while.
+      PASS_REGULAR_EXPRESSION "${hyprop_dll_message}${hyprop_dll_end}")
+    set_tests_properties(hyprop.dll_values PROPERTIES
+      PASS_REGULAR_EXPRESSION "${hyprop_dll_message}.*value table: [0-9]+ values compared[^\n]*\n${hyprop_dll_end}"
+      # Without the native build's table the values cannot be compared: reported as skipped.
+      SKIP_REGULAR_EXPRESSION "Exec format error;value table [^\n]* not found")
+    set_tests_properties(hyprop.dll_load hyprop.dll_values PROPERTIES
+      # wine keeps its prefix in the build tree; creating it on the first run takes a while. Both
+      # tests use it, so they run one after the other.
       ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix"
+      RESOURCE_LOCK hyprop_wineprefix
       TIMEOUT 300
-      PASS_REGULAR_EXPRESSION "hyprop.dll: all checks passed"
-      FAIL_REGULAR_EXPRESSION "FAILED"
-      # A host whose kernel cannot execute 32-bit programs cannot start wine's 32-bit loader.
-      SKIP_REGULAR_EXPRESSION "Exec format error")
+      FAIL_REGULAR_EXPRESSION "FAILED")
+    # A host whose kernel cannot execute 32-bit programs cannot start wine's 32-bit loader.
+    set_tests_properties(hyprop.dll_load PROPERTIES SKIP_REGULAR_EXPRESSION "Exec format error")
   endif()
 else()
   # ELF: a version script generated from the export list; "local: *" hides the rest, including the

@@ -1,76 +1,63 @@
 /* Loads hyprop.dll by name, as a calling program on 32-bit Windows does, binds the exports by their
- * undecorated names and by ordinal, and calls them with the standard calling convention. Prints
- * "FAILED: ..." and exits non-zero on any wrong answer. */
-#include <math.h>
+ * undecorated names and by ordinal, and calls them with the standard calling convention: the failure
+ * values, the unit switching of KPAMES, one message, USERFUNC and, when a value table written by the
+ * native build is given, every value of that table (tolerances in load_checks.c).
+ *
+ * Usage: hyprop_dll_load_test [<value table>]. Prints "FAILED: ..." and exits non-zero on any wrong
+ * answer; prints "value table <path> not found" and exits non-zero when the table does not exist. */
 #include <stdio.h>
-#include <string.h>
 #include <windows.h>
 
-#include "hyprop/hyprop.h"
+#include "tests/hyprop/load_checks.h"
 
-typedef double(HYPROP_CALL* pair_routine)(double, double);
-typedef void(HYPROP_CALL* settings_routine)(int32_t, int32_t);
-typedef int32_t(HYPROP_CALL* integer_routine)(int32_t);
-
-static int failures = 0;
-
-static void check(int ok, const char* what) {
-  if (!ok) {
-    printf("FAILED: %s\n", what);
-    ++failures;
-  }
+static hyprop_routine bind_by_name(void* dll, const char* name) {
+  return (hyprop_routine)GetProcAddress((HMODULE)dll, name);
 }
 
-/* The export table in ordinal order: byte order of the names. */
-static const char* const names[] = {
-    "DALMPT",   "DAMUPT", "DBPPT",    "DCPPT",     "DCVPT", "DHPT",       "DPTV",        "DPUV", "DSPT",
-    "DTPH",     "DTPS",   "DTPV",     "DTUV",      "DUPT",  "DVPT",       "DWPT",        "FUNC", "KPAMES",
-    "USERFUNC", "f__cv",  "f__delta", "f__gascon", "f__h",  "f__phi_r_d", "f__phi_r_td", "f__s", "f__tau"};
-
-int main(void) {
-  HMODULE dll = LoadLibraryA("hyprop.dll");
-  pair_routine dhpt;
-  pair_routine dtph;
-  settings_routine kpames;
-  integer_routine userfunc;
-  double h;
+int main(int argc, char** argv) {
+  HMODULE dll;
+  int failures = 0;
   unsigned i;
+  if (argc > 2) {
+    printf("FAILED: usage: %s [<value table>]\n", argv[0]);
+    return 1;
+  }
+  if (argc == 2) {
+    FILE* table = fopen(argv[1], "r");
+    if (table == NULL) {
+      printf("value table %s not found: build the native library and its tests first\n", argv[1]);
+      return 1;
+    }
+    fclose(table);
+  }
+  dll = LoadLibraryA("hyprop.dll");
   if (dll == NULL) {
     printf("FAILED: hyprop.dll not loaded (error %lu)\n", (unsigned long)GetLastError());
     return 1;
   }
-  for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
-    FARPROC by_name = GetProcAddress(dll, names[i]);
+  /* The export table in ordinal order, by name and by ordinal alike; no decorated or hidden names. */
+  for (i = 0; i < HYPROP_EXPORT_COUNT; ++i) {
+    FARPROC by_name = GetProcAddress(dll, hyprop_export_names[i]);
     FARPROC by_ordinal = GetProcAddress(dll, MAKEINTRESOURCEA(i + 1));
     if (by_name == NULL || by_name != by_ordinal) {
-      printf("FAILED: %s is not export %u\n", names[i], i + 1);
+      printf("FAILED: %s is not export %u\n", hyprop_export_names[i], i + 1);
       ++failures;
     }
   }
-  check(GetProcAddress(dll, "_DHPT@16") == NULL, "no decorated names");
-  check(GetProcAddress(dll, "DHPD") == NULL, "unexported members stay hidden");
-
-  dhpt = (pair_routine)(void (*)(void))GetProcAddress(dll, "DHPT");
-  dtph = (pair_routine)(void (*)(void))GetProcAddress(dll, "DTPH");
-  kpames = (settings_routine)(void (*)(void))GetProcAddress(dll, "KPAMES");
-  userfunc = (integer_routine)(void (*)(void))GetProcAddress(dll, "USERFUNC");
-  if (dhpt == NULL || dtph == NULL || kpames == NULL || userfunc == NULL) {
-    printf("FAILED: routines not bound\n");
-    return 1;
+  if (GetProcAddress(dll, "_DHPT@16") != NULL) {
+    printf("FAILED: decorated name _DHPT@16 exported\n");
+    ++failures;
+  }
+  if (GetProcAddress(dll, "DHPD") != NULL) {
+    printf("FAILED: unexported member DHPD visible\n");
+    ++failures;
   }
 
-  /* Initial settings: Pa and degC, J/kg. */
-  h = dhpt(1.0e6, 25.0);
-  check(h > 4.0e6 && h < 4.5e6, "DHPT(1.0e6, 25) in J/kg");
-  check(dhpt(-1.0, 25.0) == -1.0e20, "DHPT(-1, 25) out of range");
-  kpames(0, 1); /* Pa and K, messages on */
-  check(fabs(dtph(1.0e6, h) - 298.15) < 1e-4, "DTPH inverts DHPT, in K");
-  check(dhpt(-1.0, 298.15) == -1.0e20, "DHPT(-1, 298.15) out of range, with its message");
-  kpames(3, 0);
-  check(userfunc(5) == 15, "USERFUNC(5) = 15");
-
-  FreeLibrary(dll);
+  failures += hyprop_check_exports(bind_by_name, dll);
+  if (argc == 2) failures += hyprop_check_value_table(bind_by_name, dll, argv[1]);
+  failures += hyprop_check_userfunc(bind_by_name, dll);
   if (failures == 0) printf("hyprop.dll: all checks passed\n");
   fflush(stdout);
+  FreeLibrary(dll);
   return failures == 0 ? 0 : 1;
 }

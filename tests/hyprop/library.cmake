@@ -53,6 +53,63 @@ if(NOT WIN32)
     PASS_REGULAR_EXPRESSION "In USERFUNC with argument 5\nhyprop C interface: all checks passed"
     FAIL_REGULAR_EXPRESSION "FAILED")
 
+  # The value table of the exports, written at build time by the library of this build: the Windows
+  # DLL test compares the DLL with it (HYPROP_VALUE_TABLE in hyprop/library.cmake), so the two builds
+  # cannot drift apart.
+  add_executable(hyprop_value_table_write ${CMAKE_CURRENT_LIST_DIR}/value_table_write.c)
+  target_link_libraries(hyprop_value_table_write PRIVATE hyprop)
+  set_target_properties(hyprop_value_table_write PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+  tavrin_warnings(hyprop_value_table_write)
+  set(hyprop_value_table ${CMAKE_CURRENT_BINARY_DIR}/hyprop_values.txt)
+  add_custom_command(OUTPUT ${hyprop_value_table}
+    COMMAND hyprop_value_table_write ${hyprop_value_table}
+    DEPENDS hyprop_value_table_write hyprop
+    COMMENT "Writing the value table of the hyprop exports"
+    VERBATIM)
+
+  # The checks of the DLL test, run here on the native library loaded by path and bound by name,
+  # against the table; and the same checker given a table that drifted (a line moved to another unit
+  # code), that misses an export, that has a malformed value, or that does not exist.
+  add_executable(hyprop_so_load_test ${CMAKE_CURRENT_LIST_DIR}/so_load_test.c ${CMAKE_CURRENT_LIST_DIR}/load_checks.c)
+  target_include_directories(hyprop_so_load_test PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(hyprop_so_load_test PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(hyprop_so_load_test PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+  add_dependencies(hyprop_so_load_test hyprop)
+  tavrin_warnings(hyprop_so_load_test)
+  set(hyprop_table_variants "")
+  foreach(variant IN ITEMS unit truncated malformed)
+    set(variant_file ${CMAKE_CURRENT_BINARY_DIR}/hyprop_values_${variant}.txt)
+    add_custom_command(OUTPUT ${variant_file}
+      COMMAND ${CMAKE_COMMAND} -DIN=${hyprop_value_table} -DOUT=${variant_file} -DCASE=${variant}
+              -P ${CMAKE_CURRENT_LIST_DIR}/value_table_variant.cmake
+      DEPENDS ${hyprop_value_table} ${CMAKE_CURRENT_LIST_DIR}/value_table_variant.cmake
+      VERBATIM)
+    list(APPEND hyprop_table_variants ${variant_file})
+  endforeach()
+  add_custom_target(hyprop_value_table ALL DEPENDS ${hyprop_value_table} ${hyprop_table_variants})
+
+  # The messages pass through the same standard output as the program's own lines, in call order.
+  set(hyprop_load_message "OUT OF RANGE AT DHPT FOR H2 WHEN P = -0\\.1000000E\\+01  \\*\\*\\*\\*\n")
+  set(hyprop_load_end "In USERFUNC with argument 5\nhyprop shared library: all checks passed")
+  add_test(NAME hyprop.so_load COMMAND hyprop_so_load_test $<TARGET_FILE:hyprop>)
+  set_tests_properties(hyprop.so_load PROPERTIES
+    PASS_REGULAR_EXPRESSION "${hyprop_load_message}${hyprop_load_end}"
+    FAIL_REGULAR_EXPRESSION "FAILED")
+  add_test(NAME hyprop.so_values COMMAND hyprop_so_load_test $<TARGET_FILE:hyprop> ${hyprop_value_table})
+  set_tests_properties(hyprop.so_values PROPERTIES
+    PASS_REGULAR_EXPRESSION "${hyprop_load_message}.*value table: [0-9]+ values compared[^\n]*\n${hyprop_load_end}"
+    FAIL_REGULAR_EXPRESSION "FAILED")
+  set(hyprop_variant_unit "FAILED: value table line [0-9]+: unit code 0, DHPT\\(1000000, 25\\)")
+  set(hyprop_variant_truncated "FAILED: value table [^\n]* never calls USERFUNC")
+  set(hyprop_variant_malformed "FAILED: value table line [0-9]+: result is not 16 hex digits")
+  set(hyprop_variant_missing "FAILED: value table [^\n]*hyprop_values_missing.txt cannot be read")
+  foreach(variant IN ITEMS unit truncated malformed missing)
+    add_test(NAME hyprop.so_values_rejects_${variant}_table
+      COMMAND hyprop_so_load_test $<TARGET_FILE:hyprop> ${CMAKE_CURRENT_BINARY_DIR}/hyprop_values_${variant}.txt)
+    set_tests_properties(hyprop.so_values_rejects_${variant}_table PROPERTIES
+      PASS_REGULAR_EXPRESSION "${hyprop_variant_${variant}}")
+  endforeach()
+
   # cmake --install puts the shared library and the C header in place.
   add_test(NAME hyprop.install
     COMMAND ${CMAKE_COMMAND}

@@ -1,0 +1,27 @@
+# Writes a spoiled copy of the value table IN to OUT, for the tests that the table checker rejects it.
+# CASE: unit      - the first DHPT line of unit code 3 moved to unit code 0 (Pa, K): 25 means 25 K;
+#       truncated - every USERFUNC line removed;
+#       malformed - the last hexadecimal digit of the first DHPT result cut off.
+file(STRINGS "${IN}" lines)
+set(out "")
+set(done FALSE)
+foreach(line IN LISTS lines)
+  if(NOT done AND line MATCHES "^3 DHPT ")
+    if(CASE STREQUAL "unit")
+      string(REGEX REPLACE "^3 " "0 " line "${line}")
+      set(done TRUE)
+    elseif(CASE STREQUAL "malformed")
+      string(REGEX REPLACE "^(3 DHPT [0-9a-f]+ [0-9a-f]+ [0-9a-f]+)[0-9a-f] " "\\1 " line "${line}")
+      set(done TRUE)
+    endif()
+  endif()
+  if(CASE STREQUAL "truncated" AND line MATCHES "^[-0-9]+ USERFUNC ")
+    set(done TRUE)
+    continue()
+  endif()
+  string(APPEND out "${line}\n")
+endforeach()
+if(NOT done)
+  message(FATAL_ERROR "${IN}: nothing to change for case ${CASE}")
+endif()
+file(WRITE "${OUT}" "${out}")
