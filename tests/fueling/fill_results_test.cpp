@@ -203,6 +203,23 @@ TEST_F(ResultsTest, HeaderAndInitialRowForTwoTanks) {
   const std::string text = read_file(series_path());
   const auto lines = split(text, '\n');
   ASSERT_GE(lines.size(), 3u);
+  // The whole header, typos included, with the tank group once per tank and its display number.
+  EXPECT_EQ(lines[0],
+            "Time [s],Mass flow [g/s],Hose (breakaway) press [MPa],Hose (breakaway) temp [degC],MAT [degC],"
+            "Receptacle press [MPa],Receptacle temp [degC],"
+            "Vehicle tank #3 inlet press [MPa],Vehicle tank #3 inlet gas temp [degC],"
+            "Vehicle tank #3 gas press [MPa],Vehicle tank #3 gas temp [degC],"
+            "Vehicle tank #3 liner surface temp [degC],"
+            "Vehicle tank #3 boundary temp between liner and CFRP [degC],"
+            "Vehicle tank #3 CFRP outer surface temp [degC],Vehicle tank #3 SOC [-],"
+            "Vehicle tank #3 inejector velocity [m/s],"
+            "Vehicle tank #7 inlet press [MPa],Vehicle tank #7 inlet gas temp [degC],"
+            "Vehicle tank #7 gas press [MPa],Vehicle tank #7 gas temp [degC],"
+            "Vehicle tank #7 liner surface temp [degC],"
+            "Vehicle tank #7 boundary temp between liner and CFRP [degC],"
+            "Vehicle tank #7 CFRP outer surface temp [degC],Vehicle tank #7 SOC [-],"
+            "Vehicle tank #7 inejector velocity [m/s],"
+            "Ambient temp [degC],APRR[MPa/min]");
   const auto header = split(lines[0], ',');
   ASSERT_EQ(header.size(), 27u);
   EXPECT_EQ(header[0], "Time [s]");

@@ -88,6 +88,26 @@ TEST(FillRun, EndsAtTheFirstCompleteStepAndMovesTheSearch) {
   EXPECT_EQ(st.end_injector_velocity, std::min(st.tank[1].injector_velocity, st.tank[2].injector_velocity));
 }
 
+// The peak station flow is sampled only at steps that are multiples of 20000: a fill that ends
+// before its 20000th step records none, although gas flows into the tanks from the first step.
+TEST(FillRun, PeakFlowIsSampledOnlyAtWholeSecondsOfSteps) {
+  auto s = short_fill();
+  FillState& st = *s;
+  setup_fill_target(st);
+  fill_run_setup(st);
+  const double initial_soc = st.elem[static_cast<std::size_t>(st.tank_elem[1])].SOC;
+  st.sheet.fill_target = initial_soc + 0.05;
+  fill_run(st);
+  ASSERT_LT(st.step, 20000);
+  EXPECT_GT(st.mean_outflow[0], 0.0);
+  EXPECT_EQ(st.peak_station_flow, 0.0);
+  // A fill past the first sample records the one-second mean of that step.
+  auto longer = short_fill();
+  fill_run(*longer);
+  ASSERT_GT(longer->step, 20000);
+  EXPECT_GT(longer->peak_station_flow, 0.0);
+}
+
 TEST(FillRun, RunsAreReproducible) {
   auto a = short_fill();
   auto b = short_fill();
