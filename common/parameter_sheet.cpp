@@ -86,8 +86,12 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
   int lineno = 0;
   int tank_number_lines = 0;
   std::vector<std::string> fields;
-  // Header: eleven comma-terminated titles and a final title, all ignored.
-  if (std::getline(in, line)) ++lineno;
+  // Header: eleven comma-terminated titles and a final title, all ignored. Blank lines before
+  // it are skipped like blank lines between data lines, so they do not turn the header into data.
+  while (std::getline(in, line)) {
+    ++lineno;
+    if (!is_blank_line(line)) break;
+  }
   while (std::getline(in, line)) {
     ++lineno;
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -162,9 +162,10 @@ void reset_parameter_sheet(ParameterSheet& sheet, const SheetOptions& opts = kFu
 // Reads a sheet from a stream: a header line, then data lines of two comma-terminated text fields
 // and ten comma-separated numbers. Applies the per-line effects of reading (child_count,
 // parent_component, comp_is_tank, ncomp), then counts ntank_comps and computes initial_pressure.
-// Blank lines are skipped; a CR before a line end is dropped. Throws InputError for a line that
-// does not have exactly ten numbers or holds a non-numeric entry, for fewer than 25 or more than
-// opts.max_rows data lines, and for component, element or parameter numbers beyond the tables.
+// Blank lines (also before the header) are skipped; a CR before a line end is dropped. Throws
+// InputError for a line that does not have exactly ten numbers or holds a non-numeric entry, for
+// fewer than 25 or more than opts.max_rows data lines, and for component, element or parameter
+// numbers beyond the tables.
 void read_parameter_sheet(ParameterSheet& sheet, std::istream& in, const std::string& source,
                           const SheetOptions& opts = kFuelingSheet);
 
@@ -175,7 +176,8 @@ bool load_parameter_sheet(ParameterSheet& sheet, const std::string& sheet_path,
 
 // Derives param_table, the element and component tables, tank_numbers, receptacle_component,
 // aprr_lower_bound and (with opts.take_fueling_scalars) the scalar parameters of rows 1..19 from
-// the rows read. Throws InputError for more than 49 tank numbers.
+// the rows read. Expects rows that read_parameter_sheet has checked (table limits, at most 49
+// tank numbers, at least 25 rows).
 void apply_parameter_sheet(ParameterSheet& sheet, const SheetOptions& opts = kFuelingSheet);
 
 }  // namespace tavrin

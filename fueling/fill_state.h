@@ -244,7 +244,7 @@ void run_sweep(FillState& s, FillRunFn fill_run);
 void reset_sweep_point(FillState& s);
 
 // Clears the console (ANSI sequence, only when it is a terminal) and prints the status screen:
-// `form` -1 is the initial form, 1..3 the form of that search stage.
+// `form` 0 is the initial form, 1..3 the form of that search stage.
 void print_status_screen(FillState& s, int form);
 
 // ---- Network and run set-up ----------------------------------------------------------------

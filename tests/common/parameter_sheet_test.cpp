@@ -254,6 +254,34 @@ TEST_F(SheetTest, BlanksCrlfAndBlankLines) {
   EXPECT_EQ(sheet->param_table, before);
   EXPECT_EQ(sheet->nrows, 36);
   EXPECT_EQ(sheet->row_line[25], 51);  // physical line numbers count blank lines
+
+  // Blank lines before the header are skipped too: the header is not read as a data line.
+  read("\n \t\r\n" + lf);
+  EXPECT_EQ(sheet->param_table, before);
+  EXPECT_EQ(sheet->nrows, 36);
+  EXPECT_EQ(sheet->row_line[1], 4);
+}
+
+TEST_F(SheetTest, BranchIdsForTheChildCountCompareExactlyOtherRulesTakeTheIntegerPart) {
+  // Reading sets the child count only for a param_id equal to 23, 24, 27 or 28; the tank flag,
+  // the initial pressure and every rule of applying take the integer part of param_id.
+  std::string text = sheet_text({{0.01, 3, 1, 1}});
+  text += data_line("fitting", 0.5, 23.5, 1, 2, 3.0, 0);
+  text += data_line("tank", 35.0, 2.5, 2, 3, 0, 1);
+  text += data_line("tank", 1.0, 70, 2, 3, 0, 1);
+  text += data_line("tank", 0.2, 24, 2, 3, 0, 1);  // closes the last component: no component 3
+  read(text);
+  EXPECT_EQ(sheet->child_count[1], 0);
+  EXPECT_EQ(sheet->child_count[2], 1);
+  EXPECT_EQ(sheet->param_table[2][23], 0.5);
+  EXPECT_EQ(sheet->comp_last_elem[1], 2);
+  EXPECT_EQ(sheet->comp_first_elem[2], 3);
+  EXPECT_EQ(sheet->comp_is_tank[2], 1);
+  EXPECT_EQ(sheet->param_table[3][2], 35.0);
+  EXPECT_EQ(sheet->initial_pressure, 35.0e6);
+  EXPECT_EQ(sheet->ncomp, 2);
+  EXPECT_EQ(sheet->comp_last_elem[2], 3);
+  EXPECT_EQ(sheet->comp_first_elem[3], 0);  // set only while c + 1 <= ncomp
 }
 
 TEST_F(SheetTest, RowLimitIsAParameter) {

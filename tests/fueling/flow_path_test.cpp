@@ -156,6 +156,61 @@ TEST(FillStep, PipeElementsBalanceTheLinearFaceFlows) {
   EXPECT_NEAR(m_after - m_before, (f_in - f_face) * s->dt, 1e-15);
 }
 
+// The energy balance of each pipe element takes in gas at the enthalpy of the element upstream of
+// it: the station's for the first element of component 1, the parent's end fitting for the first
+// element of a child component, the element before it otherwise; it gives out gas at its own
+// start-of-step enthalpy and gains the heat from its wall over the step.
+struct BalanceCase {
+  int elem;
+  int comp;
+  double f_in;       // kg/s into the component
+  double f_out;      // kg/s out through its end fitting
+  double volume_up;  // m3 of the component upstream of the element
+  double h_up;       // J/kg of the gas entering
+};
+
+void expect_pipe_balance(const FillState& s, const BalanceCase& c) {
+  const ElementState& el = s.elem[static_cast<std::size_t>(c.elem)];
+  const double total = s.total_volume[static_cast<std::size_t>(c.comp)];
+  const double f_u = c.f_in + (c.f_out - c.f_in) * c.volume_up / total;
+  const double f_d = c.f_in + (c.f_out - c.f_in) * (c.volume_up + el.V) / total;
+  const double m_in = f_u * s.dt;
+  const double m_out = f_d * s.dt;
+  const double Q = s.pipe_wall[static_cast<std::size_t>(c.elem)].heat;
+  EXPECT_GT(m_in, 0.0) << c.elem;
+  EXPECT_NE(Q, 0.0) << c.elem;
+  EXPECT_NEAR(el.m, el.m0 + m_in - m_out, 1e-15 * el.m) << c.elem;
+  const double u = (el.m0 * el.u0 + m_in * c.h_up - m_out * el.h + Q * s.dt) / el.m;
+  EXPECT_NEAR(el.u, u, 1e-12 * u) << c.elem;
+  EXPECT_EQ(el.T, temperature_rhoE(s.props, el.rho, el.u)) << c.elem;
+  EXPECT_EQ(el.p, pressure_rhoT(s.props, el.rho, el.T)) << c.elem;
+}
+
+TEST(FillStep, PipeElementEnergyBalanceUsesTheUpstreamEnthalpies) {
+  {
+    // Station line of two pipes: the first takes the station's gas, the second that of the first.
+    auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+    s->t = 2.0;  // the station starts 1 MPa above the network
+    for (int i = 0; i < 300; ++i) network_step(*s);
+    const double f_in = s->outflow[0];
+    const double f_out = s->outflow[1];
+    expect_pipe_balance(*s, {1, 1, f_in, f_out, 0.0, s->station_h});
+    expect_pipe_balance(*s, {2, 1, f_in, f_out, s->elem[1].V, s->elem[1].h});
+    // The station gas is precooled: its enthalpy differs from that of the line gas.
+    EXPECT_LT(s->station_h, s->elem[1].h);
+  }
+  {
+    // Second branch of the two-tank network: its first pipe (element 6) follows tank 1 (element
+    // 5) in the numbering but takes the gas of its parent's end fitting (element 2).
+    auto s = make_run(sheet_text(two_tank_network(10.0, 10.0)), 30.0);
+    s->t = 2.0;
+    for (int i = 0; i < 300; ++i) network_step(*s);
+    expect_pipe_balance(*s, {6, 4, s->branch_flow[1][2], s->outflow[4], 0.0, s->elem[2].h});
+    expect_pipe_balance(*s, {3, 2, s->branch_flow[1][1], s->outflow[2], 0.0, s->elem[2].h});
+    EXPECT_NE(s->elem[5].h, s->elem[2].h);
+  }
+}
+
 // Flows are never negative in a fill, but a negative inflow must not drain an element through
 // its faces: the face masses are clipped to zero.
 TEST(FillStep, NegativeFaceFlowCarriesNoMass) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "fueling/fill_state.h"
 #include "tests/fueling/fill_fixture.h"
@@ -158,6 +159,46 @@ TEST_F(PipeWallTest, ConductionSweepOnlyEvery25Steps) {
   // (a sweep from the old values would leave node 2 at ambient).
   EXPECT_GT(wall().nodes[2], s->T_amb);
   EXPECT_EQ(wall().nodes[15], s->T_amb);  // beyond the 15 nodes in use
+}
+
+// One conduction sweep against the shell balances written out here: shell j from
+// r_i + j dr to r_i + (j + 1) dr, inner node exchanging with node 1 only, outer node with the
+// ambient through h_o, every node using the already updated node inside it. Gas, inner node and
+// ambient are at one temperature, so the gas exchanges no heat in this step.
+TEST_F(PipeWallTest, ConductionSweepFollowsTheShellBalances) {
+  PipeWall& w = wall();
+  const int n = w.n;
+  ASSERT_EQ(n, 15);
+  const double T_amb = s->T_amb;
+  for (int j = 1; j < n; ++j) w.nodes[static_cast<std::size_t>(j)] = T_amb - 4.0 + 0.7 * j - 0.05 * j * j;
+  w.nodes[0] = T_amb;
+  std::vector<double> expected(w.nodes.begin(), w.nodes.begin() + n);
+
+  const double r_i = 0.005, dr = 0.002 / 15.0, L = 3.0, lam = 16.0, h_o = 5.0;
+  const double dt_w = 25.0 * 5.0e-5;
+  auto r = [&](int j) { return r_i + j * dr; };
+  auto cap = [&](int j) { return M_PI * (std::pow(r(j) + dr, 2) - std::pow(r(j), 2)) * L * 7900.0 * 500.0; };
+  auto a_in = [&](int j) { return 2.0 * M_PI * r(j) * L; };
+  auto a_out = [&](int j) { return 2.0 * M_PI * (r(j) + dr) * L; };
+  expected[0] += lam * a_out(0) * (expected[1] - expected[0]) / dr * dt_w / cap(0);
+  for (int j = 1; j < n - 1; ++j) {
+    const auto i = static_cast<std::size_t>(j);
+    expected[i] +=
+        (lam * a_out(j) * (expected[i + 1] - expected[i]) - lam * a_in(j) * (expected[i] - expected[i - 1])) /
+        dr * dt_w / cap(j);
+  }
+  const auto o = static_cast<std::size_t>(n - 1);
+  expected[o] += (h_o * a_out(n - 1) * (T_amb - expected[o]) -
+                  lam * a_in(n - 1) * (expected[o] - expected[o - 1]) / dr) *
+                 dt_w / cap(n - 1);
+
+  s->step = 25;
+  s->window_steps = 25;
+  EXPECT_EQ(pipe_wall_heat(*s, kElem, 0.02, T_amb), 0.0);
+  for (int j = 0; j < n; ++j) {
+    const auto i = static_cast<std::size_t>(j);
+    EXPECT_NEAR(w.nodes[i], expected[i], 1e-10) << "node " << j;
+  }
 }
 
 }  // namespace

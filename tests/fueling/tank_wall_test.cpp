@@ -106,6 +106,53 @@ TEST(TankWallSolve, LongStepReachesSteadyConduction) {
   for (int i = 1; i < kWallNodes; ++i) EXPECT_GT(new_profile[i], new_profile[i + 1]) << i;
 }
 
+// The solved profile satisfies the backward-Euler system whose coefficients are formed here
+// directly from node positions and layer data: conduction through face i-1/2 with the
+// conductivity of node i-1, the lower half cell with the heat capacity of node i-1, the upper
+// with that of node i, gas on the inner surface and ambient on the outer. Liner and CFRP differ
+// in every property, so a coefficient taken from the wrong node shows at the layer boundary.
+TEST(TankWallSolve, ProfileSatisfiesTheFiniteVolumeSystem) {
+  const WallLayers layers = typical_layers();
+  WallMesh m;
+  build_wall_mesh(m, layers);
+  WallProfile old_profile;
+  for (int i = 0; i <= kWallNodes; ++i) old_profile[i] = 250.0 + 0.4 * i + 3.0 * std::sin(0.3 * i);
+  WallProfile T{};
+  const double gas_T = 330.0, h_in = 650.0, h_out = 9.0, ambient_T = 295.0, dt = 0.025;
+  solve_tank_wall(m, old_profile.data(), T.data(), gas_T, h_in, h_out, ambient_T, dt);
+
+  const double R = layers.inner_diameter / 2.0;
+  auto C = [&](int i) { return i <= 50 ? layers.inner_heat_capacity : layers.outer_heat_capacity; };
+  auto lambda = [&](int i) { return i <= 50 ? layers.inner_conductivity : layers.outer_conductivity; };
+  auto radius = [&](int i) { return R + m.x[i]; };
+  auto face = [&](int i) { return R + (m.x[i] + m.x[i + 1]) / 2.0; };  // between i and i + 1
+  for (int i = 1; i <= kWallNodes; ++i) {
+    double a = 0.0, c = 0.0, w_lower = 0.0, w_upper = 0.0;
+    if (i >= 2) {
+      a = -lambda(i - 1) * 2.0 * face(i - 1) / (m.x[i] - m.x[i - 1]);
+      w_lower = (radius(i) * radius(i) - face(i - 1) * face(i - 1)) * C(i - 1) / dt;
+    }
+    if (i <= kWallNodes - 1) {
+      c = -lambda(i) * 2.0 * face(i) / (m.x[i + 1] - m.x[i]);
+      w_upper = (face(i) * face(i) - radius(i) * radius(i)) * C(i) / dt;
+    }
+    double b = -a - c + w_lower + w_upper;
+    double d = (w_lower + w_upper) * old_profile[i];
+    if (i == 1) {
+      b += h_in * layers.inner_diameter;
+      d += h_in * layers.inner_diameter * gas_T;
+    }
+    if (i == kWallNodes) {
+      b += h_out * 2.0 * radius(kWallNodes);
+      d += h_out * 2.0 * radius(kWallNodes) * ambient_T;
+    }
+    const double lower = i >= 2 ? a * T[i - 1] : 0.0;
+    const double upper = i <= kWallNodes - 1 ? c * T[i + 1] : 0.0;
+    const double residual = lower + b * T[i] + upper - d;
+    EXPECT_NEAR(residual, 0.0, 1e-9 * std::fabs(d)) << "node " << i;
+  }
+}
+
 TEST(SecantTemperature, LinearResidualConvergesOnTheThirdTrial) {
   std::vector<double> trials;
   const SecantResult r = secant_temperature(295.0, 10.0, kSecantMaxTrials, [&](double T) {
