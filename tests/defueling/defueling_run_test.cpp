@@ -113,6 +113,76 @@ TEST(DefuelingRun, TankComponentsAreVisitedDownwardsWithTanksInElementOrder) {
   EXPECT_EQ(s->elem[8].T, s->tank[2].T);
 }
 
+TEST(DefuelingRun, FlowSearchRunsOnTheFirstAndEveryTenthStepBeforeThePressureFalls) {
+  // Flow control at 2 g/s: the ramp rate changes only in steps 1, 10, 20, 30 and is the one the
+  // regulator pressure falls by in that same step.
+  auto s = test::make_state(test::one_tank_sheet());
+  defueling_setup(*s);
+  double previous_rate = s->ramp_rate;  // -1 before the first search
+  for (int step = 1; step <= 30; ++step) {
+    const double p_before = s->p_reg;
+    defueling_step(*s);
+    const bool searched = step == 1 || step % 10 == 0;
+    if (searched) {
+      EXPECT_NE(s->ramp_rate, previous_rate) << "step " << step;
+    } else {
+      EXPECT_EQ(s->ramp_rate, previous_rate) << "step " << step;
+    }
+    EXPECT_EQ(s->p_reg, p_before - s->ramp_rate * 1e6 * s->dt / 60.0) << "step " << step;
+    previous_rate = s->ramp_rate;
+  }
+}
+
+TEST(DefuelingRun, AveragedFlowRestartsAfterEveryHundredSteps) {
+  // Ramp-rate control at 3 MPa/min (dt = 0.05 s). The averaged flow is the mean of the summed
+  // flows since the last multiple of 100 steps (exact up to the rounding of the running mean).
+  auto s = test::make_state(test::one_tank_sheet().scalar(21, 0.0).scalar(22, 3.0).scalar(24, 1.0));
+  defueling_setup(*s);
+  double sum = 0.0;
+  for (int step = 1; step <= 150; ++step) {
+    defueling_step(*s);
+    sum += s->summed_flow;
+    const int steps_in_mean = step <= 100 ? step : step - 100;
+    if (step == 101) {
+      EXPECT_EQ(s->avg_flow, s->summed_flow);  // the first step after the restart
+    }
+    EXPECT_NEAR(s->avg_flow, sum / steps_in_mean, 1e-12 * std::fabs(sum / steps_in_mean)) << "step " << step;
+    if (step == 100) sum = 0.0;
+  }
+}
+
+TEST(DefuelingRun, StopQuantityFollowsTheCriterionCode) {
+  // Ramp-rate control at 6 MPa/min. The run stops in the first step in which the tank quantity of
+  // the criterion (gas temperature in degC for code 1, SOC in percent of the density at 15 degC and
+  // 70, 70, 50 or 35 MPa for codes 2, 3, 4) is at or below an end value just under its start.
+  const struct {
+    int code;
+    double p_nwp;  // Pa
+    double drop;   // below the start value
+  } cases[] = {{1, 0.0, 0.5}, {2, 70.0e6, 0.5}, {3, 50.0e6, 0.5}, {4, 35.0e6, 0.5}};
+  for (const auto& c : cases) {
+    auto s = test::make_state(test::one_tank_sheet().scalar(21, 0.0).scalar(22, 6.0).scalar(23, c.code));
+    defueling_setup(*s);
+    const double rho_ref = c.code == 1 ? 0.0 : density_pT(s->props, c.p_nwp, 288.15);
+    auto quantity = [&]() {
+      const DefuelElement& tank_element = s->elem[5];
+      return c.code == 1 ? tank_element.T - 273.15 : 100.0 * tank_element.rho / rho_ref;
+    };
+    s->in.end_value = quantity() - c.drop;
+    double last_before_stop = quantity();
+    int steps = 0;
+    while (s->running == 1 && steps < 20000) {
+      last_before_stop = quantity();
+      defueling_step(*s);
+      ++steps;
+    }
+    ASSERT_EQ(s->running, -1) << "code " << c.code;
+    EXPECT_GT(steps, 1) << "code " << c.code;
+    EXPECT_GT(last_before_stop, s->in.end_value) << "code " << c.code;
+    EXPECT_LE(quantity(), s->in.end_value) << "code " << c.code;
+  }
+}
+
 TEST(DefuelingRun, StopsInTheStepThatReachesTheEndValueWithTheNextScheduledTime) {
   test::TempDir dir;
   auto s = test::make_state(test::one_tank_sheet().scalar(22, 12.0).scalar(24, 68.0));
