@@ -30,6 +30,36 @@ void check_sweep_step(const FillState& s) {
   }
 }
 
+// A ramp rate of zero or below never raises the station pressure, so a fill at it could end only at
+// the simulated-time guard, after many minutes of computing: both the first ramp rate and the floor
+// of the search must be positive.
+void check_ramp_rates(const FillState& s) {
+  const auto& sh = s.sheet;
+  const std::string sheet =
+      s.config.sheet_path.empty() ? std::string("parameter sheet") : s.config.sheet_path;
+  char text[200];
+  auto where = [&](int row) {
+    std::string w = sheet;
+    if (sh.nrows >= row && sh.row_line[static_cast<std::size_t>(row)] > 0) {
+      std::snprintf(text, sizeof text, ":%d", sh.row_line[static_cast<std::size_t>(row)]);
+      w += text;
+    }
+    return w;
+  };
+  if (!(sh.aprr_initial > 0.0)) {
+    std::string w = where(11);
+    std::snprintf(text, sizeof text, ": aprr_initial (row 11) must be greater than 0 MPa/min, got %g",
+                  sh.aprr_initial);
+    throw InputError(w + text);
+  }
+  if (!(sh.aprr_lower_bound > 0.0)) {
+    std::snprintf(text, sizeof text,
+                  ": aprr_lower_bound (row 10, or its id-26 line) must be greater than 0 MPa/min, got %g",
+                  sh.aprr_lower_bound);
+    throw InputError(sheet + text);
+  }
+}
+
 }  // namespace
 
 void reset_sweep_point(FillState& s) {
@@ -107,6 +137,7 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   apply_parameter_sheet(s.sheet, kFuelingSheet);
   // Inputs that would stop the sweep later are rejected before the grids are loaded.
   check_sweep_step(s);
+  check_ramp_rates(s);
   build_fill_network(s);
   load_property_grids(s.props, s.config.grid_dir);
   init_transport_tables(s.props);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fueling/fill_state.h"
+#include "fueling/run_stop.h"
 
 namespace tavrin {
 
@@ -116,7 +117,7 @@ void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double
           "trials (last trial %.6f K)",
           number, tk.elem, s.t, result.trials, result.temperature);
     }
-    throw InputError(text);
+    throw RunStop(text);
   }
   tk.gas_T = result.temperature;
 }

@@ -247,6 +247,14 @@ TEST_F(DriverFilesTest, InputErrorsStopBeforeTheSweepStarts) {
             dir.file("sheet.csv") +
                 ":10: sweep_step (row 9) must be greater than 0 for a sweep from -40 to "
                 "-40 degC, got 0");
+  // A ramp rate of zero never ends a fill: the first ramp rate and the search floor must be positive.
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(11, 0.0)));
+  EXPECT_EQ(error_of([&] { run(); }),
+            dir.file("sheet.csv") + ":12: aprr_initial (row 11) must be greater than 0 MPa/min, got 0");
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(10, -1.0)));
+  EXPECT_EQ(error_of([&] { run(); }),
+            dir.file("sheet.csv") +
+                ": aprr_lower_bound (row 10, or its id-26 line) must be greater than 0 MPa/min, got -1");
   EXPECT_TRUE(g_record.precool.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -235,7 +236,7 @@ inline std::unique_ptr<FillState> make_run(const std::string& text, double aprr 
 inline std::string error_of(const std::function<void()>& f) {
   try {
     f();
-  } catch (const InputError& e) {
+  } catch (const std::runtime_error& e) {  // InputError and RunStop
     return e.what();
   }
   return "(no error)";
