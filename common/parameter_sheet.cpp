@@ -47,7 +47,9 @@ int table_index(double v, int lo, int hi, const char* what, const std::string& s
   return static_cast<int>(t);
 }
 
-bool is_branch_id(double id) { return id == 23.0 || id == 24.0 || id == 27.0 || id == 28.0; }
+bool is_branch_id(double id) {
+  return id == 23.0 || id == 24.0 || id == 27.0 || id == 28.0;
+}
 
 }  // namespace
 
@@ -114,8 +116,7 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
                        std::to_string(found));
     }
     if (s.nrows >= max_rows) {
-      throw InputError(where(source, lineno) + "more than " + std::to_string(max_rows) +
-                       " data lines");
+      throw InputError(where(source, lineno) + "more than " + std::to_string(max_rows) + " data lines");
     }
     ParamRow& row = s.param_rows[static_cast<std::size_t>(s.nrows + 1)];
     for (int k = 1; k <= 10; ++k) {
@@ -146,13 +147,11 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
                            " tank numbers (id 100)");
         }
         if (!(std::fabs(row.value()) < 1.0e9)) {
-          throw InputError(where(source, lineno) + "tank number " + num(row.value()) +
-                           " is out of range");
+          throw InputError(where(source, lineno) + "tank number " + num(row.value()) + " is out of range");
         }
       }
     } else if (r == 18 && opts.take_fueling_scalars && !(std::fabs(row.value()) < 1.0e9)) {
-      throw InputError(where(source, lineno) + "valve model " + num(row.value()) +
-                       " is out of range");
+      throw InputError(where(source, lineno) + "valve model " + num(row.value()) + " is out of range");
     }
 
     // Per-line effects of reading.
@@ -185,8 +184,7 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
   }
 }
 
-bool load_parameter_sheet(ParameterSheet& s, const std::string& sheet_path,
-                          const SheetOptions& opts) {
+bool load_parameter_sheet(ParameterSheet& s, const std::string& sheet_path, const SheetOptions& opts) {
   std::ifstream in(sheet_path, std::ios::binary);
   if (!in) return false;
   read_parameter_sheet(s, in, sheet_path, opts);

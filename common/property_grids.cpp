@@ -29,8 +29,8 @@ bool parse_values(const char* p, int n, double* out) {
 
 }  // namespace
 
-void read_property_grid(PropertyGrid& grid, std::istream& in, const std::string& source,
-                        int values_per_line, int rows_needed) {
+void read_property_grid(PropertyGrid& grid, std::istream& in, const std::string& source, int values_per_line,
+                        int rows_needed) {
   grid.rows = 0;
   std::string line;
   int lineno = 0;
@@ -41,16 +41,15 @@ void read_property_grid(PropertyGrid& grid, std::istream& in, const std::string&
     if (!parse_values(line.c_str(), values_per_line, row)) continue;
     if (grid.rows >= kGridRowCapacity) {
       throw InputError(source + ":" + std::to_string(lineno) + ": more than " +
-                       std::to_string(kGridRowCapacity) + " rows of " +
-                       std::to_string(values_per_line) + " values");
+                       std::to_string(kGridRowCapacity) + " rows of " + std::to_string(values_per_line) +
+                       " values");
     }
     for (int c = 0; c < values_per_line; ++c) grid.at(grid.rows, c) = row[c];
     ++grid.rows;
   }
   if (grid.rows < rows_needed) {
     throw InputError(source + ": " + std::to_string(grid.rows) + " rows of " +
-                     std::to_string(values_per_line) + " values, " + std::to_string(rows_needed) +
-                     " needed");
+                     std::to_string(values_per_line) + " values, " + std::to_string(rows_needed) + " needed");
   }
 }
 

@@ -46,10 +46,10 @@ using TransportTable = std::array<double, static_cast<std::size_t>(kTableRows) *
 
 // All property data of a simulator (about 8 MB: keep it in the heap-allocated state).
 struct PropertyData {
-  PropertyGrid density_grid;      // "Darray.csv": kg/m3 of (p, T)
-  PropertyGrid temperature_grid;  // "Tarray.csv": K of (rho, e)
-  PropertyGrid energy_grid;       // "Earray.csv": J/kg of (p, T)
-  PropertyGrid pressure_grid;     // "Parray.csv": Pa of (rho, T)
+  PropertyGrid density_grid;             // "Darray.csv": kg/m3 of (p, T)
+  PropertyGrid temperature_grid;         // "Tarray.csv": K of (rho, e)
+  PropertyGrid energy_grid;              // "Earray.csv": J/kg of (p, T)
+  PropertyGrid pressure_grid;            // "Parray.csv": Pa of (rho, T)
   TransportTable viscosity_table{};      // Pa s
   TransportTable heat_capacity_table{};  // J/(kg K), isobaric
   TransportTable conductivity_table{};   // W/(m K)
@@ -60,8 +60,8 @@ struct PropertyData {
 // read (blanks allowed after a comma) becomes the next row (its first values_per_line numbers);
 // any other line is skipped silently. A CR before a line end is dropped. Throws InputError when
 // fewer than rows_needed or more than kGridRowCapacity rows are accepted.
-void read_property_grid(PropertyGrid& grid, std::istream& in, const std::string& source,
-                        int values_per_line, int rows_needed);
+void read_property_grid(PropertyGrid& grid, std::istream& in, const std::string& source, int values_per_line,
+                        int rows_needed);
 
 // Loads "Darray.csv", "Tarray.csv", "Earray.csv" and "Parray.csv", in this order, each from
 // grid_dir followed directly by the file name. Throws InputError for a file that cannot be opened.
@@ -112,8 +112,7 @@ inline int grid_row(double y, int last) {
 
 // a = G[r][c] + (G[r][c+1] - G[r][c]) (x - xc)/w, b likewise in row r + 1,
 // result = a + (b - a)(y - r).
-inline double bilinear(const double* g, std::size_t stride, int r, GridColumn col, double x,
-                       double y) {
+inline double bilinear(const double* g, std::size_t stride, int r, GridColumn col, double x, double y) {
   const double* g0 = g + static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(col.c);
   const double* g1 = g0 + stride;
   const double a = g0[0] + (g0[1] - g0[0]) * (x - col.xc) / col.w;
@@ -123,14 +122,12 @@ inline double bilinear(const double* g, std::size_t stride, int r, GridColumn co
 
 inline double pT_grid_lookup(const PropertyGrid& grid, double p, double T) {
   const double y = p * 1.0e-5;  // row r <-> 0.1 r MPa
-  return bilinear(grid.value.data(), kGridValueCapacity, grid_row(y, 999), temperature_column(T),
-                  T, y);
+  return bilinear(grid.value.data(), kGridValueCapacity, grid_row(y, 999), temperature_column(T), T, y);
 }
 
 inline double rhoT_grid_lookup(const PropertyGrid& grid, double rho, double T) {
   const double y = 10.0 * rho;  // row r <-> 0.1 r kg/m3
-  return bilinear(grid.value.data(), kGridValueCapacity, grid_row(y, 649), temperature_column(T),
-                  T, y);
+  return bilinear(grid.value.data(), kGridValueCapacity, grid_row(y, 649), temperature_column(T), T, y);
 }
 
 inline double table_lookup(const TransportTable& table, double p_mpa, double T) {
@@ -159,8 +156,8 @@ inline double pressure_rhoT(const PropertyData& d, double rho, double T) {
 inline double temperature_rhoE(const PropertyData& d, double rho, double e) {
   const double y = 10.0 * rho;
   const double E = e * 0.001;  // kJ/kg
-  return detail::bilinear(d.temperature_grid.value.data(), kGridValueCapacity,
-                          detail::grid_row(y, 649), detail::energy_column(E), E, y);
+  return detail::bilinear(d.temperature_grid.value.data(), kGridValueCapacity, detail::grid_row(y, 649),
+                          detail::energy_column(E), E, y);
 }
 
 // Dynamic viscosity, Pa s, from p (MPa) and T (K).

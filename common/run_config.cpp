@@ -73,8 +73,8 @@ RunConfig read_run_config(std::istream& in, const std::string& source) {
     if (end == std::string::npos) end = text.size();
     const std::size_t len = end - pos;
     if (len > kMaxConfigLine) {
-      throw InputError(format_error(":%ld: line of %ld characters, at most 2999 allowed", source,
-                                    line, static_cast<long>(len)));
+      throw InputError(format_error(":%ld: line of %ld characters, at most 2999 allowed", source, line,
+                                    static_cast<long>(len)));
     }
     cfg.*kEntries[entry] = text.substr(pos, len);
     cfg.entry_line[static_cast<std::size_t>(entry)] = line;
@@ -86,8 +86,7 @@ RunConfig read_run_config(std::istream& in, const std::string& source) {
     }
   }
   if (found < 7) {
-    throw InputError(
-        format_error(": expected 7 non-empty lines, found %ld", source, found, 0));
+    throw InputError(format_error(": expected 7 non-empty lines, found %ld", source, found, 0));
   }
   check_path_fits(cfg, 1, std::strlen("Darray.csv"));
   check_path_fits(cfg, 2, 0);
@@ -100,8 +99,7 @@ void check_path_fits(const RunConfig& cfg, int entry, std::size_t appended) {
   const std::size_t len = (cfg.*kEntries[entry]).size() + appended;
   if (len > kMaxPathLength) {
     throw InputError(format_error(":%ld: path of %ld characters, at most 511 allowed", cfg.source,
-                                  cfg.entry_line[static_cast<std::size_t>(entry)],
-                                  static_cast<long>(len)));
+                                  cfg.entry_line[static_cast<std::size_t>(entry)], static_cast<long>(len)));
   }
 }
 
@@ -109,8 +107,7 @@ RunConfig load_run_config(int argc, char** argv) {
   const std::string path = run_config_path(argc, argv);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw InputError(path + ": cannot open the run-configuration file (" + std::strerror(errno) +
-                     ")");
+    throw InputError(path + ": cannot open the run-configuration file (" + std::strerror(errno) + ")");
   }
   return read_run_config(in, path);
 }

@@ -30,8 +30,8 @@ struct RunConfig {
   std::string series_prefix;   // 6: prefix of the fueling time-series file name
   std::string summary_prefix;  // 7: prefix of the fueling summary file names
 
-  std::string source;                // name of the file the entries came from
-  std::array<int, 8> entry_line{};   // entry_line[i]: file line number of entry i (1..7)
+  std::string source;               // name of the file the entries came from
+  std::array<int, 8> entry_line{};  // entry_line[i]: file line number of entry i (1..7)
 };
 
 // Path of the run-configuration file: the first argument if there is one, else "Inf.txt".
@@ -52,9 +52,9 @@ RunConfig load_run_config(int argc, char** argv);
 void check_path_fits(const RunConfig& cfg, int entry, std::size_t appended);
 
 // Status codes written to the status file.
-inline constexpr int kStatusLoading = 0;    // configuration read, inputs being loaded
-inline constexpr int kStatusRunning = -1;   // inputs loaded, simulation running
-inline constexpr int kStatusFinished = 1;   // simulation finished
+inline constexpr int kStatusLoading = 0;   // configuration read, inputs being loaded
+inline constexpr int kStatusRunning = -1;  // inputs loaded, simulation running
+inline constexpr int kStatusFinished = 1;  // simulation finished
 
 // Truncates the status file and writes the code ("0", "-1" or "1") without a line end.
 // Throws InputError when the file cannot be written.
@@ -95,9 +95,9 @@ inline constexpr double kMaxInitialPressure = 1.0e8;
 
 // How a simulator reads and applies the sheet.
 struct SheetOptions {
-  int max_rows = kFuelingSheetRows;     // more data rows than this is an input error
-  bool preset_first_tank_number = true; // tank_numbers[1] = 1 before reading (fueling)
-  bool take_fueling_scalars = true;     // rows 1..19 give the fueling scalar run parameters
+  int max_rows = kFuelingSheetRows;      // more data rows than this is an input error
+  bool preset_first_tank_number = true;  // tank_numbers[1] = 1 before reading (fueling)
+  bool take_fueling_scalars = true;      // rows 1..19 give the fueling scalar run parameters
 };
 inline constexpr SheetOptions kFuelingSheet{kFuelingSheetRows, true, true};
 // The defueling simulator reads rows 20..24 and the initial tank temperatures itself.

@@ -8,8 +8,8 @@ namespace tavrin {
 
 namespace {
 
-void fill_table(TransportTable& table, const double (&values)[detail::kTableValueRows]
-                                                             [detail::kTableValueColumns]) {
+void fill_table(TransportTable& table,
+                const double (&values)[detail::kTableValueRows][detail::kTableValueColumns]) {
   for (int r = 0; r < kTableRows; ++r) {
     const auto base = static_cast<std::size_t>(r) * kTableColumns;
     table[base] = 0.0;  // column 0 is not read by the look-ups

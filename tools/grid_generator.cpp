@@ -26,7 +26,9 @@ constexpr double kDiluteVolume = 1.0e12;
 constexpr int kTempColumns = 22;
 constexpr int kEnergyColumns = 24;
 
-bool usable(int status, double x) { return status == 0 && std::isfinite(x); }
+bool usable(int status, double x) {
+  return status == 0 && std::isfinite(x);
+}
 
 GridValues make_grid(const char* name, int rows, int value_columns) {
   GridValues g;
@@ -154,8 +156,12 @@ int extend_missing_cells(GridValues& g, int r, const std::vector<bool>& ok, doub
   return filled;
 }
 
-double temperature_axis(int c) { return c <= 21 ? 200.0 + 10.0 * (c - 1) : 500.0; }
-double energy_axis_kj(int c) { return c <= 23 ? 1800.0 + 100.0 * (c - 1) : 5000.0; }
+double temperature_axis(int c) {
+  return c <= 21 ? 200.0 + 10.0 * (c - 1) : 500.0;
+}
+double energy_axis_kj(int c) {
+  return c <= 23 ? 1800.0 + 100.0 * (c - 1) : 5000.0;
+}
 
 std::array<GridValues, 4> compute_grids() {
   std::array<GridValues, 4> g = {
@@ -260,8 +266,8 @@ std::string transport_tables_source() {
         if (c > 1) out += ", ";
         const double x = t.at(r * 1.0e6, temperature_axis(c));
         if (!std::isfinite(x)) {
-          throw std::runtime_error(std::string(t.name) + ": no value at " + std::to_string(r) +
-                                   " MPa, " + std::to_string(temperature_axis(c)) + " K");
+          throw std::runtime_error(std::string(t.name) + ": no value at " + std::to_string(r) + " MPa, " +
+                                   std::to_string(temperature_axis(c)) + " K");
         }
         append_number(out, x);
       }

@@ -13,7 +13,7 @@ struct GridValues {
   std::string file_name;  // "Darray.csv", ...
   int rows = 0;
   int columns = 0;
-  std::vector<double> value;  // row-major
+  std::vector<double> value;   // row-major
   int zero_density_cells = 0;  // row 0 cells set to the zero-density (zero-pressure) limit
   int extended_cells = 0;      // cells the core could not give, filled along their row
 

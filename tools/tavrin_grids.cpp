@@ -64,9 +64,10 @@ int main(int argc, char** argv) {
     }
     const auto grids = tavrin::grids::write_grid_files(argv[1]);
     for (const auto& g : grids) {
-      std::printf("%s: %d rows of %d values; %d cells at the zero-density limit, %d cells "
-                  "extended along their row\n",
-                  g.file_name.c_str(), g.rows, g.columns, g.zero_density_cells, g.extended_cells);
+      std::printf(
+          "%s: %d rows of %d values; %d cells at the zero-density limit, %d cells "
+          "extended along their row\n",
+          g.file_name.c_str(), g.rows, g.columns, g.zero_density_cells, g.extended_cells);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -40,22 +40,30 @@ void run(benchmark::State& state, double a0, double a1, double b0, double b1, F 
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_density_pT(benchmark::State& s) { run(s, 1e5, 1e8, 220.0, 360.0, tavrin::density_pT); }
+void BM_density_pT(benchmark::State& s) {
+  run(s, 1e5, 1e8, 220.0, 360.0, tavrin::density_pT);
+}
 void BM_internal_energy_pT(benchmark::State& s) {
   run(s, 1e5, 1e8, 220.0, 360.0, tavrin::internal_energy_pT);
 }
-void BM_pressure_rhoT(benchmark::State& s) { run(s, 0.1, 60.0, 220.0, 360.0, tavrin::pressure_rhoT); }
+void BM_pressure_rhoT(benchmark::State& s) {
+  run(s, 0.1, 60.0, 220.0, 360.0, tavrin::pressure_rhoT);
+}
 void BM_temperature_rhoE(benchmark::State& s) {
   run(s, 0.1, 60.0, 2.0e6, 4.0e6, tavrin::temperature_rhoE);
 }
-void BM_viscosity_pT(benchmark::State& s) { run(s, 0.1, 100.0, 220.0, 360.0, tavrin::viscosity_pT); }
+void BM_viscosity_pT(benchmark::State& s) {
+  run(s, 0.1, 100.0, 220.0, 360.0, tavrin::viscosity_pT);
+}
 void BM_heat_capacity_pT(benchmark::State& s) {
   run(s, 0.1, 100.0, 220.0, 360.0, tavrin::heat_capacity_pT);
 }
 void BM_conductivity_pT(benchmark::State& s) {
   run(s, 0.1, 100.0, 220.0, 360.0, tavrin::conductivity_pT);
 }
-void BM_expansion_pT(benchmark::State& s) { run(s, 0.1, 100.0, 220.0, 360.0, tavrin::expansion_pT); }
+void BM_expansion_pT(benchmark::State& s) {
+  run(s, 0.1, 100.0, 220.0, 360.0, tavrin::expansion_pT);
+}
 
 BENCHMARK(BM_density_pT);
 BENCHMARK(BM_internal_energy_pT);

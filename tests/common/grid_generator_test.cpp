@@ -196,7 +196,8 @@ TEST(TransportTables, AgreeWithTheTellingValues) {
     }
   }
   // Column 0 of every row holds 0; viscosity at 0 MPa, 300 K is row 0, column 11.
-  for (int r = 0; r < kTableRows; ++r) EXPECT_EQ(d->viscosity_table[static_cast<std::size_t>(r * kTableColumns)], 0.0);
+  for (int r = 0; r < kTableRows; ++r)
+    EXPECT_EQ(d->viscosity_table[static_cast<std::size_t>(r * kTableColumns)], 0.0);
   EXPECT_NEAR(viscosity_pT(*d, 0.0, 300.0), 8.967e-6, 1e-3 * 8.967e-6);
   EXPECT_EQ(viscosity_pT(*d, 0.0, 300.0), d->viscosity_table[11]);
 }

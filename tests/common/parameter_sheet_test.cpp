@@ -23,11 +23,11 @@ struct Line {
   double col9 = 0.0;
 };
 
-std::string data_line(const char* name, double value, double id, double comp, double elem,
-                      double col8, double col9) {
+std::string data_line(const char* name, double value, double id, double comp, double elem, double col8,
+                      double col9) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%s,desc,%.17g,%.17g,%.17g,%.17g,0,0,0,%.17g,%.17g,0\n", name,
-                value, id, comp, elem, col8, col9);
+  std::snprintf(buf, sizeof buf, "%s,desc,%.17g,%.17g,%.17g,%.17g,0,0,0,%.17g,%.17g,0\n", name, value, id,
+                comp, elem, col8, col9);
   return buf;
 }
 
@@ -36,8 +36,7 @@ std::string data_line(const char* name, double value, double id, double comp, do
 std::string sheet_text(const std::vector<Line>& lines, const std::vector<double>& scalars = {}) {
   std::string text = "name,desc,value,id,comp,elem,c5,c6,c7,children,parent,c10\n";
   for (int r = 1; r <= 24; ++r) {
-    const double v = r <= static_cast<int>(scalars.size()) ? scalars[static_cast<std::size_t>(r - 1)]
-                                                            : 0.0;
+    const double v = r <= static_cast<int>(scalars.size()) ? scalars[static_cast<std::size_t>(r - 1)] : 0.0;
     text += data_line("scalar", v, 0, 0, 0, 0, 0);
   }
   for (const Line& l : lines) text += data_line("comp", l.value, l.id, l.comp, l.elem, l.col8, l.col9);
@@ -68,10 +67,9 @@ class SheetTest : public ::testing::Test {
 // element 4, receptacle 5, parent 1) and tank component 3 (element 6, 35 MPa, tank number 7).
 std::vector<Line> small_network() {
   return {
-      {0.01, 3, 1, 1},          {5.0, 5, 1, 1},  {0.01, 3, 1, 2},  {2.0, 5, 1, 2},
-      {0.5, 23, 1, 3, 2.0, 0},  {0.01, 3, 2, 4, 0, 1}, {1.0, 5, 2, 4},
-      {0.7, 28, 2, 5, 1.0, 1},  {35.0, 2, 3, 6, 0, 2}, {0.1, 11, 3, 6, 0, 2},
-      {1.0, 70, 3, 6, 0, 2},    {7.0, 100, 3, 6, 0, 2},
+      {0.01, 3, 1, 1},         {5.0, 5, 1, 1},        {0.01, 3, 1, 2},       {2.0, 5, 1, 2},
+      {0.5, 23, 1, 3, 2.0, 0}, {0.01, 3, 2, 4, 0, 1}, {1.0, 5, 2, 4},        {0.7, 28, 2, 5, 1.0, 1},
+      {35.0, 2, 3, 6, 0, 2},   {0.1, 11, 3, 6, 0, 2}, {1.0, 70, 3, 6, 0, 2}, {7.0, 100, 3, 6, 0, 2},
   };
 }
 
@@ -236,8 +234,7 @@ TEST_F(SheetTest, DefuelingOptionsSkipFuelingScalars) {
   EXPECT_EQ(sheet->ambient_temp, 0.0);
   EXPECT_EQ(sheet->row_value(1), 25.0);
   EXPECT_EQ(sheet->ncomp, 3);
-  EXPECT_EQ(error_of(sheet_text(small_network(), s)),
-            "sheet.csv:19: valve model 1e+30 is out of range");
+  EXPECT_EQ(error_of(sheet_text(small_network(), s)), "sheet.csv:19: valve model 1e+30 is out of range");
 }
 
 TEST_F(SheetTest, BlanksCrlfAndBlankLines) {
@@ -246,9 +243,12 @@ TEST_F(SheetTest, BlanksCrlfAndBlankLines) {
   const auto before = sheet->param_table;
   std::string messy;
   for (char ch : lf) {
-    if (ch == '\n') messy += "\r\n\r\n";  // CRLF line ends and blank lines
-    else if (ch == ',') messy += ", \t";  // blanks after every comma
-    else messy += ch;
+    if (ch == '\n')
+      messy += "\r\n\r\n";  // CRLF line ends and blank lines
+    else if (ch == ',')
+      messy += ", \t";  // blanks after every comma
+    else
+      messy += ch;
   }
   read(messy);
   EXPECT_EQ(sheet->param_table, before);
@@ -317,12 +317,10 @@ TEST_F(SheetTest, InputErrorsWordForWord) {
       {with_line("a,b,1,3,100,4,0,0,0,0,0,0"), "sheet.csv:38: component 100 is beyond the table (0..99)"},
       {with_line("a,b,1,3,-1,4,0,0,0,0,0,0"), "sheet.csv:38: component -1 is beyond the table (0..99)"},
       {with_line("a,b,1,3,4,256,0,0,0,0,0,0"), "sheet.csv:38: element 256 is beyond the table (0..255)"},
-      {with_line("a,b,1,101,4,5,0,0,0,0,0,0"),
-       "sheet.csv:38: parameter id 101 is beyond the table (0..100)"},
+      {with_line("a,b,1,101,4,5,0,0,0,0,0,0"), "sheet.csv:38: parameter id 101 is beyond the table (0..100)"},
       {with_line("a,b,1,3,4,5,0,0,0,0,120,0"),
        "sheet.csv:38: parent component 120 is beyond the table (0..99)"},
-      {with_line("a,b,1,23,4,5,0,0,0,30,0,0"),
-       "sheet.csv:38: child count 30 is beyond the table (1..29)"},
+      {with_line("a,b,1,23,4,5,0,0,0,30,0,0"), "sheet.csv:38: child count 30 is beyond the table (1..29)"},
       {"header\n" + data_line("s", 0, 0, 0, 0, 0, 0), "sheet.csv: 1 data lines, at least 25 needed"},
       {"", "sheet.csv: 0 data lines, at least 25 needed"},
   };

@@ -14,7 +14,9 @@ namespace tavrin {
 namespace {
 
 // Cell value with no linear structure, so a wrong row or column gives a wrong result.
-double cell(int r, int c) { return 1000.0 + 0.37 * r * r + 11.0 * c * c + 0.01 * r * c * c; }
+double cell(int r, int c) {
+  return 1000.0 + 0.37 * r * r + 11.0 * c * c + 0.01 * r * c * c;
+}
 
 std::unique_ptr<PropertyData> data_with_cells() {
   auto d = std::make_unique<PropertyData>();
@@ -23,8 +25,8 @@ std::unique_ptr<PropertyData> data_with_cells() {
     for (int r = 0; r < kPressureRows; ++r)
       for (int c = 0; c < kTarrayValues; ++c) g->at(r, c) = cell(r, c);
   }
-  for (TransportTable* t : {&d->viscosity_table, &d->heat_capacity_table, &d->conductivity_table,
-                            &d->expansion_table}) {
+  for (TransportTable* t :
+       {&d->viscosity_table, &d->heat_capacity_table, &d->conductivity_table, &d->expansion_table}) {
     for (int r = 0; r < kTableRows; ++r)
       for (int c = 0; c < kTableColumns; ++c)
         (*t)[static_cast<std::size_t>(r * kTableColumns + c)] = cell(r, c);
@@ -43,14 +45,22 @@ enum class Op { density, energy, pressure, temperature, viscosity, heat_capacity
 
 double call(const PropertyData& d, Op op, double a, double b) {
   switch (op) {
-    case Op::density: return density_pT(d, a, b);
-    case Op::energy: return internal_energy_pT(d, a, b);
-    case Op::pressure: return pressure_rhoT(d, a, b);
-    case Op::temperature: return temperature_rhoE(d, a, b);
-    case Op::viscosity: return viscosity_pT(d, a, b);
-    case Op::heat_capacity: return heat_capacity_pT(d, a, b);
-    case Op::conductivity: return conductivity_pT(d, a, b);
-    case Op::expansion: return expansion_pT(d, a, b);
+    case Op::density:
+      return density_pT(d, a, b);
+    case Op::energy:
+      return internal_energy_pT(d, a, b);
+    case Op::pressure:
+      return pressure_rhoT(d, a, b);
+    case Op::temperature:
+      return temperature_rhoE(d, a, b);
+    case Op::viscosity:
+      return viscosity_pT(d, a, b);
+    case Op::heat_capacity:
+      return heat_capacity_pT(d, a, b);
+    case Op::conductivity:
+      return conductivity_pT(d, a, b);
+    case Op::expansion:
+      return expansion_pT(d, a, b);
   }
   return 0.0;
 }
@@ -100,13 +110,13 @@ TEST(Lookup, ExactOnBilinearDataIncludingExtension) {
   auto f = [](double y, double x) { return 3.0 + 0.5 * y - 0.02 * x + 1e-4 * x * y; };
   for (int r = 0; r < kPressureRows; ++r) {
     for (int c = 1; c <= 22; ++c) {
-      d->density_grid.at(r, c) = f(0.1 * r, temp_of(c));  // y in MPa
+      d->density_grid.at(r, c) = f(0.1 * r, temp_of(c));   // y in MPa
       d->pressure_grid.at(r, c) = f(0.1 * r, temp_of(c));  // y in kg/m3
     }
     for (int c = 1; c <= 24; ++c) d->temperature_grid.at(r, c) = f(0.1 * r, energy_of(c));
   }
-  const double pts[][2] = {{0.05, 200.0}, {12.34, 287.6}, {70.0, 288.15}, {99.95, 500.0},
-                           {105.0, 195.0}, {33.3, 450.0}, {0.0, 620.0}};
+  const double pts[][2] = {{0.05, 200.0},  {12.34, 287.6}, {70.0, 288.15}, {99.95, 500.0},
+                           {105.0, 195.0}, {33.3, 450.0},  {0.0, 620.0}};
   for (const auto& pt : pts) {
     EXPECT_NEAR(density_pT(*d, pt[0] * 1e6, pt[1]), f(pt[0], pt[1]), 1e-9) << pt[0] << " " << pt[1];
   }
@@ -116,8 +126,7 @@ TEST(Lookup, ExactOnBilinearDataIncludingExtension) {
   }
   const double res[][2] = {{0.0, 1800.0}, {20.05, 2345.6}, {64.9, 4000.0}, {70.0, 5500.0}, {3.0, 1500.0}};
   for (const auto& pt : res) {
-    EXPECT_NEAR(temperature_rhoE(*d, pt[0], pt[1] * 1e3), f(pt[0], pt[1]), 1e-9)
-        << pt[0] << " " << pt[1];
+    EXPECT_NEAR(temperature_rhoE(*d, pt[0], pt[1] * 1e3), f(pt[0], pt[1]), 1e-9) << pt[0] << " " << pt[1];
   }
 }
 
@@ -175,8 +184,7 @@ TEST(GridFile, SkippedLinesDoNotShiftRows) {
 TEST(GridFile, RowCountErrors) {
   EXPECT_EQ(read_error(grid_text(998, 23, "title\n"), 23, 1001),
             "grids/Darray.csv: 998 rows of 23 values, 1001 needed");
-  EXPECT_EQ(read_error(grid_text(1001, 22), 23, 1001),
-            "grids/Darray.csv: 0 rows of 23 values, 1001 needed");
+  EXPECT_EQ(read_error(grid_text(1001, 22), 23, 1001), "grids/Darray.csv: 0 rows of 23 values, 1001 needed");
   EXPECT_EQ(read_error(grid_text(5001, 23, "title\n"), 23, 1001),
             "grids/Darray.csv:5002: more than 5000 rows of 23 values");
   EXPECT_EQ(read_error(grid_text(5000, 23), 23, 1001), "(no error)");

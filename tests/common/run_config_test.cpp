@@ -106,8 +106,7 @@ TEST(RunConfig, LoadReadsInfTxtOrTheFirstArgument) {
     load_run_config(2, missing_args);
     FAIL() << "no error";
   } catch (const InputError& e) {
-    EXPECT_STREQ(e.what(),
-                 "missing.txt: cannot open the run-configuration file (No such file or directory)");
+    EXPECT_STREQ(e.what(), "missing.txt: cannot open the run-configuration file (No such file or directory)");
   }
 }
 

@@ -255,8 +255,7 @@ static int check_line(hyprop_binder bind, void* context, settings_routine kpames
   routine = bound(bind, context, name);
   if (routine == NULL) return 1;
 
-  if (state->distinct_units < 2 &&
-      (state->distinct_units == 0 || state->unit_codes_seen[0] != unit))
+  if (state->distinct_units < 2 && (state->distinct_units == 0 || state->unit_codes_seen[0] != unit))
     state->unit_codes_seen[state->distinct_units++] = unit;
   ++state->calls[index];
   kpames(unit, 0);
@@ -305,8 +304,9 @@ static int check_line(hyprop_binder bind, void* context, settings_routine kpames
     }
     if (deviation <= rtol) return 0;
   }
-  printf("FAILED: value table line %d: unit code %ld, %s(%.17g, %.17g) = %.17g, expected %.17g (tolerance %g)\n",
-         l->number, (long)unit, name, args[0], args[1], got, expected, relative_tolerance(tolerance_of(name)));
+  printf(
+      "FAILED: value table line %d: unit code %ld, %s(%.17g, %.17g) = %.17g, expected %.17g (tolerance %g)\n",
+      l->number, (long)unit, name, args[0], args[1], got, expected, relative_tolerance(tolerance_of(name)));
   return 1;
 }
 

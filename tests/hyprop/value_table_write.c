@@ -27,8 +27,8 @@ static void pair(int32_t unit, const char* name, pair_routine f, double a, doubl
   double r;
   KPAMES(unit, 0);
   r = f(a, b);
-  fprintf(table, "%" PRId32 " %s %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "  # (%.17g, %.17g) = %.17g\n", unit,
-          name, bits_of(a), bits_of(b), bits_of(r), a, b, r);
+  fprintf(table, "%" PRId32 " %s %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "  # (%.17g, %.17g) = %.17g\n",
+          unit, name, bits_of(a), bits_of(b), bits_of(r), a, b, r);
 }
 
 static void one(int32_t unit, const char* name, one_routine f, double a) {
@@ -51,26 +51,26 @@ struct state {
 };
 
 static const struct state states[] = {
-    {3, 1.0e6, 25.0},      /* 1 MPa, 298.15 K */
-    {3, 7.0e7, 85.0},      /* 70 MPa, 358.15 K */
-    {3, 5.0e6, -253.15},   /* 5 MPa, 20 K: compressed liquid */
-    {0, 3.5e7, 233.15},    /* 35 MPa, 233.15 K */
-    {0, 1.0e5, 300.0},     /* 1 bar, 300 K: nearly ideal gas */
-    {0, 5.0e5, 30.0},      /* 0.5 MPa, 30 K: vapour below the critical temperature */
-    {1, 350.0, 15.0},      /* 35 MPa, 288.15 K */
-    {1, 875.0, 85.0},      /* 87.5 MPa, 358.15 K */
-    {2, 10.0, 298.15},     /* 1 MPa, 298.15 K: the first state in bar and K */
-    {2, 200.0, 50.0},      /* 20 MPa, 50 K: dense supercritical fluid */
-    {4, 2.0e8, 500.0},     /* 200 MPa, 500 K */
-    {-1, 1.0e6, 298.15},   /* the first state again in Pa and K */
+    {3, 1.0e6, 25.0},    /* 1 MPa, 298.15 K */
+    {3, 7.0e7, 85.0},    /* 70 MPa, 358.15 K */
+    {3, 5.0e6, -253.15}, /* 5 MPa, 20 K: compressed liquid */
+    {0, 3.5e7, 233.15},  /* 35 MPa, 233.15 K */
+    {0, 1.0e5, 300.0},   /* 1 bar, 300 K: nearly ideal gas */
+    {0, 5.0e5, 30.0},    /* 0.5 MPa, 30 K: vapour below the critical temperature */
+    {1, 350.0, 15.0},    /* 35 MPa, 288.15 K */
+    {1, 875.0, 85.0},    /* 87.5 MPa, 358.15 K */
+    {2, 10.0, 298.15},   /* 1 MPa, 298.15 K: the first state in bar and K */
+    {2, 200.0, 50.0},    /* 20 MPa, 50 K: dense supercritical fluid */
+    {4, 2.0e8, 500.0},   /* 200 MPa, 500 K */
+    {-1, 1.0e6, 298.15}, /* the first state again in Pa and K */
 };
 
 /* States outside the range: each gives -1.0e20. */
 static const struct state out_of_range[] = {
-    {3, -1.0, 25.0},       /* negative pressure */
-    {3, 1.0e6, 1000.0},    /* 1273.15 K, above 1000 K */
-    {1, 10.0, -273.15},    /* 0 K */
-    {2, 25000.0, 300.0},   /* 2.5e9 Pa, above 2.0e9 Pa */
+    {3, -1.0, 25.0},     /* negative pressure */
+    {3, 1.0e6, 1000.0},  /* 1273.15 K, above 1000 K */
+    {1, 10.0, -273.15},  /* 0 K */
+    {2, 25000.0, 300.0}, /* 2.5e9 Pa, above 2.0e9 Pa */
 };
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
@@ -104,7 +104,7 @@ static void inverse_routines(const struct state* s) {
   PAIR(s->unit, DPTV, s->T, v);
 }
 
-static void integer_line(const char* name, int32_t (HYPROP_CALL* f)(int32_t), int32_t n) {
+static void integer_line(const char* name, int32_t(HYPROP_CALL* f)(int32_t), int32_t n) {
   int32_t r;
   KPAMES(3, 0);
   r = f(n);
@@ -115,15 +115,16 @@ static void write_table(void) {
   size_t i;
   const double taus[] = {1.0, 0.11, 1.5, 0.05};
   const double deltas[] = {1.0, 0.002, 2.0, 1.0e-5};
-  fprintf(table,
-          "# hyprop value table: <unit code> <export> <arguments> <expected result>; doubles as IEEE-754 bit\n"
-          "# patterns in hexadecimal, integers in decimal. KPAMES(<unit code>, 0) is set before each call.\n");
+  fprintf(
+      table,
+      "# hyprop value table: <unit code> <export> <arguments> <expected result>; doubles as IEEE-754 bit\n"
+      "# patterns in hexadecimal, integers in decimal. KPAMES(<unit code>, 0) is set before each call.\n");
   for (i = 0; i < COUNT(states); ++i) properties_of_pressure_and_temperature(&states[i]);
   for (i = 0; i < COUNT(out_of_range); ++i) properties_of_pressure_and_temperature(&out_of_range[i]);
   for (i = 0; i < COUNT(states); ++i) inverse_routines(&states[i]);
-  PAIR(3, DTPH, 1.0e6, 1.0e9);  /* enthalpy above its value at 1000 K: -1.0e20 */
-  PAIR(0, DTPV, 1.0e6, 1.0e3);  /* volume above its value at 1000 K: -1.0e20 */
-  PAIR(0, DTUV, 0.0, 1.0);      /* zero internal energy: the relative residual never falls, -1.0e10 */
+  PAIR(3, DTPH, 1.0e6, 1.0e9); /* enthalpy above its value at 1000 K: -1.0e20 */
+  PAIR(0, DTPV, 1.0e6, 1.0e3); /* volume above its value at 1000 K: -1.0e20 */
+  PAIR(0, DTUV, 0.0, 1.0);     /* zero internal energy: the relative residual never falls, -1.0e10 */
 
   /* Reduced variables, gas constant and the dimensionless equation-of-state combinations. */
   ONE(3, f__tau, 33.145);
