@@ -14,7 +14,7 @@
 #include "common/property_grids.h"
 #include "hyprop/CONSTANTS.h"
 #include "hyprop/PROPERTIES.h"
-#include "tests/common/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavrin {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/run_config.h"
-#include "tests/common/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavrin {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/common/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavrin {
 namespace {

@@ -15,6 +15,7 @@
 #include "common/run_config.h"
 #include "defueling/defueling_sheet.h"
 #include "defueling/defueling_state.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavrin::test {
 
@@ -132,38 +133,8 @@ inline std::unique_ptr<DefuelingState> make_state(const SheetBuilder& sheet) {
   return s;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-      path_ = base / ("tavrin_defueling_" + std::to_string(rd()));
-      if (std::filesystem::create_directory(path_)) break;
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using tavrin::read_file;
+using tavrin::TempDir;
+using tavrin::write_file;
 
 }  // namespace tavrin::test

@@ -18,6 +18,7 @@
 #include "common/property_grids.h"
 #include "common/run_config.h"
 #include "fueling/fill_state.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavrin::testing_support {
 
@@ -242,38 +243,8 @@ inline std::string error_of(const std::function<void()>& f) {
   return "(no error)";
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-      path_ = base / ("tavrin_fueling_" + std::to_string(rd()));
-      if (std::filesystem::create_directory(path_)) break;
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::string prefix() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using tavrin::read_file;
+using tavrin::TempDir;
+using tavrin::write_file;
 
 }  // namespace tavrin::testing_support

@@ -1,4 +1,5 @@
-// Test utilities: a temporary folder removed at the end of the test, and file contents.
+// Test support shared by every test program: a temporary folder removed at the end of the test, and file
+// contents.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +16,7 @@ class TempDir {
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();
     for (;;) {
-      path_ = base / ("tavrin_common_" + std::to_string(rd()));
+      path_ = base / ("tavrin_test_" + std::to_string(rd()));
       if (std::filesystem::create_directory(path_)) break;
     }
   }
