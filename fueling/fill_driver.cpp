@@ -17,16 +17,11 @@ constexpr double kSweepTolerance = 0.1;
 void check_sweep_step(const FillState& s) {
   const auto& sh = s.sheet;
   if (sh.sweep_start <= sh.sweep_end + kSweepTolerance && !(sh.sweep_step > 0.0)) {
-    std::string where = s.config.sheet_path.empty() ? std::string("parameter sheet") : s.config.sheet_path;
     char text[300];
-    if (sh.nrows >= 9 && sh.row_line[9] > 0) {
-      std::snprintf(text, sizeof text, ":%d", sh.row_line[9]);
-      where += text;
-    }
     std::snprintf(text, sizeof text,
                   ": sweep_step (row 9) must be greater than 0 for a sweep from %g to %g degC, got %g",
                   sh.sweep_start, sh.sweep_end, sh.sweep_step);
-    throw InputError(where + text);
+    throw InputError(sheet_where(s, 9) + text);
   }
 }
 
@@ -35,28 +30,17 @@ void check_sweep_step(const FillState& s) {
 // of the search must be positive.
 void check_ramp_rates(const FillState& s) {
   const auto& sh = s.sheet;
-  const std::string sheet =
-      s.config.sheet_path.empty() ? std::string("parameter sheet") : s.config.sheet_path;
   char text[200];
-  auto where = [&](int row) {
-    std::string w = sheet;
-    if (sh.nrows >= row && sh.row_line[static_cast<std::size_t>(row)] > 0) {
-      std::snprintf(text, sizeof text, ":%d", sh.row_line[static_cast<std::size_t>(row)]);
-      w += text;
-    }
-    return w;
-  };
   if (!(sh.aprr_initial > 0.0)) {
-    std::string w = where(11);
     std::snprintf(text, sizeof text, ": aprr_initial (row 11) must be greater than 0 MPa/min, got %g",
                   sh.aprr_initial);
-    throw InputError(w + text);
+    throw InputError(sheet_where(s, 11) + text);
   }
   if (!(sh.aprr_lower_bound > 0.0)) {
     std::snprintf(text, sizeof text,
                   ": aprr_lower_bound (row 10, or its id-26 line) must be greater than 0 MPa/min, got %g",
                   sh.aprr_lower_bound);
-    throw InputError(sheet + text);
+    throw InputError(sheet_where(s, 0) + text);
   }
 }
 

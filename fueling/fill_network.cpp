@@ -12,20 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// "sheet.csv:31" for data row r of the sheet, or "sheet.csv" when the row has no known line.
-std::string sheet_where(const FillState& s, int row) {
-  std::string where = s.config.sheet_path.empty() ? std::string("parameter sheet") : s.config.sheet_path;
-  if (row >= 1 && row <= s.sheet.nrows) {
-    const int line = s.sheet.row_line[static_cast<std::size_t>(row)];
-    if (line > 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, ":%d", line);
-      where += text;
-    }
-  }
-  return where;
-}
-
 [[noreturn]] void network_error(const FillState& s, const char* fmt, int a, int b = 0, int c = 0) {
   char text[400];
   std::snprintf(text, sizeof text, fmt, a, b, c);
@@ -326,6 +312,20 @@ void build_lines(FillState& s) {
 }
 
 }  // namespace
+
+// "sheet.csv:31" for data row r of the sheet, or "sheet.csv" when the row has no known line.
+std::string sheet_where(const FillState& s, int row) {
+  std::string where = s.config.sheet_path.empty() ? std::string("parameter sheet") : s.config.sheet_path;
+  if (row >= 1 && row <= s.sheet.nrows) {
+    const int line = s.sheet.row_line[static_cast<std::size_t>(row)];
+    if (line > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, ":%d", line);
+      where += text;
+    }
+  }
+  return where;
+}
 
 double initial_tank_temp_c(double rule, double a) {
   if (rule == 0.0) {

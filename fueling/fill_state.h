@@ -258,6 +258,10 @@ double initial_tank_temp_c(double rule, double ambient_c);
 // valve model and initial-temperature rule. Throws InputError naming the component or row.
 void build_fill_network(FillState& s);
 
+// Where an input error lies: "sheet.csv:31" for data row `row` of the sheet, the sheet path alone
+// when the row has no known line (row 0: the sheet as a whole).
+std::string sheet_where(const FillState& s, int row);
+
 // Puts the network, the run scalars and the running results into their initial state for a fill
 // run (needs rho_ref from setup_fill_target). Calls build_fill_network.
 void fill_run_setup(FillState& s);

@@ -34,19 +34,6 @@ constexpr double kHoseBand = 0.001;    // MPa, |H|
 // Counter value that starts stage 2 after APRRmfr has been accepted.
 constexpr int kAfterMfrCounter = -10;
 
-std::string sheet_row_where(const FillState& s, int row) {
-  std::string where = s.config.sheet_path.empty() ? std::string("parameter sheet") : s.config.sheet_path;
-  if (row >= 1 && row <= s.sheet.nrows) {
-    const int line = s.sheet.row_line[static_cast<std::size_t>(row)];
-    if (line > 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, ":%d", line);
-      where += text;
-    }
-  }
-  return where;
-}
-
 // Which previous residual a stage keeps.
 double& stage_prev_residual(FillState& s, int stage) {
   if (stage == 0) return s.resid_prev_std;
@@ -131,7 +118,7 @@ void setup_fill_target(FillState& s) {
   } else {
     char text[200];
     std::snprintf(text, sizeof text, ": soc_reference_mode (row 3) must be 0, 2, 3 or 4, got %g", mode);
-    throw InputError(sheet_row_where(s, 3) + text);
+    throw InputError(sheet_where(s, 3) + text);
   }
   s.rho_ref = density_pT(s.props, ref_p, kReferenceTemp);
   if (mode == 0.0) {
