@@ -7,7 +7,7 @@ add_library(hyprop_families STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/family_saturated.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_two_phase.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_inverse.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/family_special.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/family_coded.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_single.cpp)
 target_include_directories(hyprop_families PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(hyprop_families PUBLIC hyprop_core)
