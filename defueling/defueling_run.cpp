@@ -6,6 +6,7 @@
 
 #include "common/input_error.h"
 #include "common/property_grids.h"
+#include "common/temperatures.h"
 #include "defueling/defueling_results.h"
 #include "defueling/defueling_setup.h"
 #include "defueling/discharge_steps.h"
@@ -15,8 +16,6 @@ namespace tavrin {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kKelvinOffset = 273.15;   // K at 0 degC
-constexpr double kReferenceTemp = 288.15;  // K, 15 degC: temperature of the SOC reference density
 constexpr double kMinGuardTime = 86400.0;  // s: no stop criterion may take longer than a day ...
 constexpr double kGuardTimeFactor = 10.0;  // ... or ten times the run's own estimated duration
 constexpr int kMaxSearchIterations = 100;  // secant iterations of the flow search
@@ -62,7 +61,7 @@ void defueling_setup(DefuelingState& s) {
   s.ramp_rate = in.ramp_rate;
   s.flow_target = in.flow_target;
 
-  s.rho_ref = density_pT(s.props, reference_pressure_for_criterion(in.stop_code), kReferenceTemp);
+  s.rho_ref = density_pT(s.props, reference_pressure_for_criterion(in.stop_code), kSocReferenceTemp);
 
   // The regulator starts at the initial pressure and ambient temperature.
   s.p_reg = in.initial_pressure;

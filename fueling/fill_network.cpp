@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/temperatures.h"
 #include "fueling/fill_state.h"
 
 namespace tavrin {
@@ -386,11 +387,11 @@ void fill_run_setup(FillState& s) {
   s.end_injector_velocity = 1.0e6;
   s.mean_injector_velocity = 0.0;
 
-  s.T_amb = sh.ambient_temp + 273.15;
-  s.T_cool = s.precool_temp + 273.15;
+  s.T_amb = sh.ambient_temp + kKelvinOffset;
+  s.T_cool = s.precool_temp + kKelvinOffset;
   const double tank_T =
-      initial_tank_temp_c(sh.initial_temp_rule, sh.ambient_temp) + 273.15 - sh.initial_temp_offset;
-  s.initial_gas_temp_c = tank_T - 273.15;
+      initial_tank_temp_c(sh.initial_temp_rule, sh.ambient_temp) + kKelvinOffset - sh.initial_temp_offset;
+  s.initial_gas_temp_c = tank_T - kKelvinOffset;
 
   const double p = sh.initial_pressure;
   s.chss_volume = 0.0;
