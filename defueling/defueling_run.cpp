@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "common/input_error.h"
 #include "common/property_grids.h"
@@ -15,7 +16,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinGuardTime = 86400.0;  // s: no stop criterion may take longer than a day ...
 constexpr double kGuardTimeFactor = 10.0;  // ... or ten times the run's own estimated duration
 constexpr int kMaxSearchIterations = 100;  // secant iterations of the flow search
@@ -81,13 +81,13 @@ void defueling_setup(DefuelingState& s) {
       el.D_in = param(s, e, 3);
       el.D_out = param(s, e, 4);
       el.L = param(s, e, 5);
-      el.A_in = kPi * el.D_in * el.L;
+      el.A_in = std::numbers::pi * el.D_in * el.L;
       if (is_end_fitting(s, e)) {
         el.D_out = 0.007;
         el.D_in = 0.006;
         el.L = 5.0;
       }
-      el.V = el.L * (kPi / 4.0) * el.D_in * el.D_in;
+      el.V = el.L * (std::numbers::pi / 4.0) * el.D_in * el.D_in;
       el.wall_rho_cp = param(s, e, 7) * param(s, e, 9);
       el.wall_k = param(s, e, 8);
       continue;
