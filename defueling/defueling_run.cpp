@@ -20,7 +20,6 @@ constexpr double kMinGuardTime = 86400.0;  // s: no stop criterion may take long
 constexpr double kGuardTimeFactor = 10.0;  // ... or ten times the run's own estimated duration
 constexpr int kMaxSearchIterations = 100;  // secant iterations of the flow search
 
-// End fittings carry their flow coefficient in one of these ids; their own geometry is fixed.
 // Parameter id of element e from the sheet, 0 where the sheet gives none.
 double param(const DefuelingState& s, int e, int id) {
   return s.sheet.param_table[static_cast<std::size_t>(e)][static_cast<std::size_t>(id)];
