@@ -1,10 +1,8 @@
 #include "defueling/defueling_results.h"
 
-namespace tavrin {
+#include "common/temperatures.h"
 
-namespace {
-constexpr double kKelvinOffset = 273.15;  // K at 0 degC
-}
+namespace tavrin {
 
 void write_result_header(std::FILE* out, const DefuelingState& s) {
   std::fputs("Time [s],Mass flow [g/s],Regulator outlet press [MPa],Regulator outlet temp [degC]", out);

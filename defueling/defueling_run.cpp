@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "common/input_error.h"
 #include "common/property_grids.h"
+#include "common/temperatures.h"
 #include "defueling/defueling_results.h"
 #include "defueling/defueling_setup.h"
 #include "defueling/discharge_steps.h"
@@ -14,14 +16,10 @@ namespace tavrin {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kKelvinOffset = 273.15;   // K at 0 degC
-constexpr double kReferenceTemp = 288.15;  // K, 15 degC: temperature of the SOC reference density
 constexpr double kMinGuardTime = 86400.0;  // s: no stop criterion may take longer than a day ...
 constexpr double kGuardTimeFactor = 10.0;  // ... or ten times the run's own estimated duration
 constexpr int kMaxSearchIterations = 100;  // secant iterations of the flow search
 
-// End fittings carry their flow coefficient in one of these ids; their own geometry is fixed.
 // Parameter id of element e from the sheet, 0 where the sheet gives none.
 double param(const DefuelingState& s, int e, int id) {
   return s.sheet.param_table[static_cast<std::size_t>(e)][static_cast<std::size_t>(id)];
@@ -62,7 +60,7 @@ void defueling_setup(DefuelingState& s) {
   s.ramp_rate = in.ramp_rate;
   s.flow_target = in.flow_target;
 
-  s.rho_ref = density_pT(s.props, reference_pressure_for_criterion(in.stop_code), kReferenceTemp);
+  s.rho_ref = density_pT(s.props, reference_pressure_for_criterion(in.stop_code), kSocReferenceTemp);
 
   // The regulator starts at the initial pressure and ambient temperature.
   s.p_reg = in.initial_pressure;
@@ -82,13 +80,13 @@ void defueling_setup(DefuelingState& s) {
       el.D_in = param(s, e, 3);
       el.D_out = param(s, e, 4);
       el.L = param(s, e, 5);
-      el.A_in = kPi * el.D_in * el.L;
+      el.A_in = std::numbers::pi * el.D_in * el.L;
       if (is_end_fitting(s, e)) {
         el.D_out = 0.007;
         el.D_in = 0.006;
         el.L = 5.0;
       }
-      el.V = el.L * (kPi / 4.0) * el.D_in * el.D_in;
+      el.V = el.L * (std::numbers::pi / 4.0) * el.D_in * el.D_in;
       el.wall_rho_cp = param(s, e, 7) * param(s, e, 9);
       el.wall_k = param(s, e, 8);
       continue;

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "common/input_error.h"
+#include "common/temperatures.h"
 #include "defueling/defueling_setup.h"
 
 namespace tavrin {
 
 namespace {
 
-constexpr double kKelvinOffset = 273.15;  // K at 0 degC
 constexpr int kFirstDefuelingRow = 20;
 constexpr int kLastDefuelingRow = 24;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "common/property_grids.h"
 
@@ -13,7 +14,6 @@ namespace {
 // element's gas only a little.
 constexpr double kTankTrialOffset = 10.0;
 constexpr double kPipeTrialOffset = 2.5;
-constexpr double kPi = 3.14159265358979323846;
 
 void keep_before(DefuelingState& s, double rho, double u, double T, const WallProfile& wall) {
   s.before.rho = rho;
@@ -72,7 +72,7 @@ double tank_inner_h(const DefuelingState& s, int k, double p) {
 }
 
 double pipe_inner_h(const DefuelElement& e, double mdot) {
-  const double v = std::fabs(mdot) / (kPi / 4.0 * e.D_in * e.D_in * e.rho0);  // m/s
+  const double v = std::fabs(mdot) / (std::numbers::pi / 4.0 * e.D_in * e.D_in * e.rho0);  // m/s
   const double re = v * e.rho0 * e.D_in / e.mu;
   const double pr = e.mu * e.cp / e.k_gas;
   const double nu = 0.021 * std::pow(re, 0.8) * std::pow(pr, 0.6);

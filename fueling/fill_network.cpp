@@ -2,15 +2,15 @@
 // of the gas state, the walls, the flows and the running results.
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
+#include "common/temperatures.h"
 #include "fueling/fill_state.h"
 
 namespace tavrin {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 [[noreturn]] void network_error(const FillState& s, const char* fmt, int a, int b = 0, int c = 0) {
   char text[400];
@@ -216,19 +216,20 @@ void build_pipe_wall(FillState& s, int e) {
   pw.length = length;
   pw.conductivity = param(s, e, 8);
   pw.h_o = param(s, e, 10);
-  pw.inner_area = kPi * d_in * length;
-  pw.flow_area = 0.7853981633974483 * (d_in * d_in);
+  pw.inner_area = std::numbers::pi * d_in * length;
+  pw.flow_area = std::numbers::pi / 4.0 * (d_in * d_in);
   pw.log_ratio = std::log(pw.r_o / pw.r_i);
-  pw.steady_factor = 2.0 * kPi * length * pw.conductivity;
+  pw.steady_factor = 2.0 * std::numbers::pi * length * pw.conductivity;
   const double thickness = pw.r_o - pw.r_i;
   pw.n = pipe_wall_node_count(thickness);
   pw.dr = thickness / static_cast<double>(pw.n);
   for (int j = 0; j < pw.n; ++j) {
     const double r_j = pw.r_i + static_cast<double>(j) * pw.dr;
     const double r_next = r_j + pw.dr;
-    pw.area_in[static_cast<std::size_t>(j)] = 2.0 * kPi * r_j * length;
-    pw.area_out[static_cast<std::size_t>(j)] = 2.0 * kPi * r_next * length;
-    pw.capacity[static_cast<std::size_t>(j)] = kPi * (r_next * r_next - r_j * r_j) * length * rho_w * c_w;
+    pw.area_in[static_cast<std::size_t>(j)] = 2.0 * std::numbers::pi * r_j * length;
+    pw.area_out[static_cast<std::size_t>(j)] = 2.0 * std::numbers::pi * r_next * length;
+    pw.capacity[static_cast<std::size_t>(j)] =
+        std::numbers::pi * (r_next * r_next - r_j * r_j) * length * rho_w * c_w;
   }
   pipe_wall_refresh_steady(pw);
 }
@@ -294,7 +295,7 @@ void build_lines(FillState& s) {
       }
       s.total_volume[i] += v;
     }
-    s.equiv_diameter[i] = 2.0 * std::sqrt(s.line_volume[i] / (kPi * s.line_length[i]));
+    s.equiv_diameter[i] = 2.0 * std::sqrt(s.line_volume[i] / (std::numbers::pi * s.line_length[i]));
     if (s.line_length[i] > 0.0) bend_geometry(s.equiv_diameter[i], s.bend_coef[i], s.bend_x_pow[i]);
     // The equivalent diameter enters the station's line losses (component 1) and the injector
     // velocity of a tank (its feeding line); a line without pipe length has none.
@@ -352,7 +353,7 @@ void build_fill_network(FillState& s) {
     if (s.sheet.elem_is_vessel[static_cast<std::size_t>(e)] != 0) {
       el.V = param(s, e, 11);
     } else {
-      el.V = es.length * kPi / 4.0 * (es.inner_diameter * es.inner_diameter);
+      el.V = es.length * std::numbers::pi / 4.0 * (es.inner_diameter * es.inner_diameter);
     }
   }
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
@@ -386,11 +387,11 @@ void fill_run_setup(FillState& s) {
   s.end_injector_velocity = 1.0e6;
   s.mean_injector_velocity = 0.0;
 
-  s.T_amb = sh.ambient_temp + 273.15;
-  s.T_cool = s.precool_temp + 273.15;
+  s.T_amb = sh.ambient_temp + kKelvinOffset;
+  s.T_cool = s.precool_temp + kKelvinOffset;
   const double tank_T =
-      initial_tank_temp_c(sh.initial_temp_rule, sh.ambient_temp) + 273.15 - sh.initial_temp_offset;
-  s.initial_gas_temp_c = tank_T - 273.15;
+      initial_tank_temp_c(sh.initial_temp_rule, sh.ambient_temp) + kKelvinOffset - sh.initial_temp_offset;
+  s.initial_gas_temp_c = tank_T - kKelvinOffset;
 
   const double p = sh.initial_pressure;
   s.chss_volume = 0.0;

@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/temperatures.h"
 #include "fueling/run_stop.h"
 
 namespace tavrin {
 
 namespace {
-
-constexpr double kKelvin = 273.15;
 
 // Wall nodes reported for each tank: liner inner surface, liner/CFRP boundary, CFRP outer surface.
 constexpr int kLinerInnerNode = 1;
@@ -61,17 +60,18 @@ void write_row(FillState& s, const char* first_fmt) {
   const int r = s.sheet.comp_last_elem[static_cast<std::size_t>(s.sheet.receptacle_component)];
   const ElementState& rec = s.elem[static_cast<std::size_t>(r)];
   const ElementState& rec_next = s.elem[static_cast<std::size_t>(r + 1)];
-  std::fprintf(f, first_fmt, s.t, 1000.0 * s.mean_outflow[0], 1.0e-6 * s.station_p, s.station_T - kKelvin,
-               s.mat, 0.5 * (rec.p + rec_next.p) * 1.0e-6, 0.5 * (rec.T + rec_next.T) - kKelvin);
+  std::fprintf(f, first_fmt, s.t, 1000.0 * s.mean_outflow[0], 1.0e-6 * s.station_p,
+               s.station_T - kKelvinOffset, s.mat, 0.5 * (rec.p + rec_next.p) * 1.0e-6,
+               0.5 * (rec.T + rec_next.T) - kKelvinOffset);
   for (int k = 1; k <= s.ntanks; ++k) {
     const TankState& tk = s.tank[static_cast<std::size_t>(k)];
     const int e = s.tank_elem[static_cast<std::size_t>(k)];
     const ElementState& inlet = s.elem[static_cast<std::size_t>(e - 1)];
     const ElementState& gas = s.elem[static_cast<std::size_t>(e)];
-    std::fprintf(f, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", inlet.p * 1.0e-6, inlet.T - kKelvin,
-                 gas.p * 1.0e-6, gas.T - kKelvin, tk.wall[kLinerInnerNode] - kKelvin,
-                 tk.wall[kBoundaryNode] - kKelvin, tk.wall[kOuterNode] - kKelvin, gas.SOC,
-                 tk.injector_velocity);
+    std::fprintf(f, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", inlet.p * 1.0e-6,
+                 inlet.T - kKelvinOffset, gas.p * 1.0e-6, gas.T - kKelvinOffset,
+                 tk.wall[kLinerInnerNode] - kKelvinOffset, tk.wall[kBoundaryNode] - kKelvinOffset,
+                 tk.wall[kOuterNode] - kKelvinOffset, gas.SOC, tk.injector_velocity);
   }
   std::fprintf(f, ",%.3f,%.3f\n", s.sheet.ambient_temp, s.APRRoptimal);
 }
@@ -139,11 +139,12 @@ void write_summary(const FillState& s, std::FILE* f, double t_final) {
   std::fprintf(f, "Ending hose press [MPa], %.3f\n", 1.0e-6 * s.station_p);
   if (one_tank) {
     std::fprintf(f, "Maximum gas press [MPa], %.3f\n", 1.0e-6 * s.max_tank_p);
-    std::fprintf(f, "Maximum gas temp [degC], %.3f\n", s.max_tank_T - kKelvin);
+    std::fprintf(f, "Maximum gas temp [degC], %.3f\n", s.max_tank_T - kKelvinOffset);
     std::fprintf(f, "Maximum SOC [-], %.3f\n", s.max_tank_soc);
   } else {
     std::fprintf(f, "Maximum gas press [MPa], %.3f, Tank #%d\n", 1.0e-6 * s.max_tank_p, s.max_tank_p_tank);
-    std::fprintf(f, "Maximum gas temp [degC], %.3f, Tank #%d\n", s.max_tank_T - kKelvin, s.max_tank_T_tank);
+    std::fprintf(f, "Maximum gas temp [degC], %.3f, Tank #%d\n", s.max_tank_T - kKelvinOffset,
+                 s.max_tank_T_tank);
     std::fprintf(f, "Maximum SOC [-], %.3f, Tank #%d\n", s.max_tank_soc, s.max_tank_soc_tank);
   }
   std::fprintf(f, "MAT [degC], %.3f\n", s.mat);
@@ -243,7 +244,7 @@ void output_step(FillState& s) {
   }
   if (s.t >= s.next_row_time) {
     if (s.export_run == 1 && s.series_file != nullptr) {
-      mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvin);
+      mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
       std::fprintf(s.console, "\r******************* Exporting data: %5.2f %s *******************",
                    progress_percent(s), "%");
       std::fflush(s.console);
@@ -255,7 +256,7 @@ void output_step(FillState& s) {
 
 void close_results(FillState& s) {
   if (s.export_run != 1 || s.series_file == nullptr) return;
-  mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvin);
+  mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
   std::fprintf(s.console, "\r******************* Exporting data: 100.0 %s *******************", "%");
   s.search_done = 1;
   write_row(s, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f");

@@ -82,7 +82,7 @@ struct PipeWall {
   double r_o = 0.0;            // m, id 4 / 2
   double length = 0.0;         // m, id 5
   double inner_area = 0.0;     // m2, A_in = pi id3 L
-  double flow_area = 0.0;      // m2, 0.7853981633974483 id3^2
+  double flow_area = 0.0;      // m2, pi/4 id3^2
   double diameter = 0.0;       // m, id 3
   double conductivity = 0.0;   // W/(m K), id 8
   double h_o = 0.0;            // W/(m2 K), id 10

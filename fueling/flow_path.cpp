@@ -1,6 +1,7 @@
 // Station and flow path of a fill run: the station's pressure ramp and delivered state, the line
 // losses, the flow through the end fittings, and the mass and energy balance of the line elements.
 #include <cmath>
+#include <numbers>
 
 #include "fueling/fill_state.h"
 
@@ -17,7 +18,7 @@ void bend_geometry(double D, double& bend_coef, double& x_pow) {
 
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
                      double x_pow) {
-  const double area = 0.7853981633974483 * (D * D);
+  const double area = std::numbers::pi / 4.0 * (D * D);
   const double q = mdot / rho;
   const double v = q / area;
   const double re = rho * v * D / mu;

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "common/temperatures.h"
 #include "fueling/run_stop.h"
 
 namespace tavrin {
 
 namespace {
-
-constexpr double kKelvin = 273.15;
-constexpr double kReferenceTemp = 288.15;  // K, reference temperature of the SOC density
 
 // Fill-end margins of mode 0 (MPa) and of the SOC modes (percentage points).
 constexpr double kPressureEndMargin = 0.005;
@@ -120,11 +118,12 @@ void setup_fill_target(FillState& s) {
     std::snprintf(text, sizeof text, ": soc_reference_mode (row 3) must be 0, 2, 3 or 4, got %g", mode);
     throw InputError(sheet_where(s, 3) + text);
   }
-  s.rho_ref = density_pT(s.props, ref_p, kReferenceTemp);
+  s.rho_ref = density_pT(s.props, ref_p, kSocReferenceTemp);
   if (mode == 0.0) {
     s.end_target = target - kPressureEndMargin;
     s.end_tolerance = kPressureEndTolerance;
-    s.target_soc = 100.0 * density_pT(s.props, target * 1.0e6, s.sheet.target_temp + kKelvin) / s.rho_ref;
+    s.target_soc =
+        100.0 * density_pT(s.props, target * 1.0e6, s.sheet.target_temp + kKelvinOffset) / s.rho_ref;
   } else {
     s.end_target = target - kSocEndMargin;
     s.end_tolerance = kSocEndTolerance;
@@ -139,7 +138,7 @@ double fill_progress(const FillState& s) {
 }
 
 double temperature_residual(const FillState& s) {
-  return (s.sheet.target_temp - kTempMargin) - (s.max_tank_T - kKelvin);
+  return (s.sheet.target_temp - kTempMargin) - (s.max_tank_T - kKelvinOffset);
 }
 
 double flow_residual(const FillState& s) {

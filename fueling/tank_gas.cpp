@@ -2,6 +2,7 @@
 // inner heat transfer and the gas temperature that closes the energy balance with the wall.
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "fueling/fill_state.h"
@@ -50,7 +51,7 @@ double tank_inner_h(FillState& s, int k) {
   // Injector: the feeding line's equivalent diameter at the density of its end fitting.
   const double d_inj = s.equiv_diameter[feed];
   const double rho_in = inlet.rho0;
-  const double v = s.mean_outflow[feed] / (0.7853981633974483 * (d_inj * d_inj) * rho_in);
+  const double v = s.mean_outflow[feed] / (std::numbers::pi / 4.0 * (d_inj * d_inj) * rho_in);
   tk.injector_velocity = v;
   if (v > s.max_injector_velocity) s.max_injector_velocity = v;
 
