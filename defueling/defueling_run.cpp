@@ -89,6 +89,7 @@ void defueling_setup(DefuelingState& s) {
       el.V = el.L * (std::numbers::pi / 4.0) * el.D_in * el.D_in;
       el.wall_rho_cp = param(s, e, 7) * param(s, e, 9);
       el.wall_k = param(s, e, 8);
+      build_wall_mesh(s.wall_mesh[static_cast<std::size_t>(e)], pipe_wall_layers(el));
       continue;
     }
     ++k;
@@ -117,6 +118,7 @@ void defueling_setup(DefuelingState& s) {
     tk.wall.outer_thickness = param(s, e, 19);
     tk.wall.outer_heat_capacity = param(s, e, 20) * param(s, e, 22);
     tk.wall.outer_conductivity = param(s, e, 21);
+    build_wall_mesh(s.wall_mesh[static_cast<std::size_t>(e)], tk.wall);
     tk.reg_inlet_p = in.initial_pressure;
     tk.reg_inlet_T = s.T_amb;
     // One outer coefficient serves every wall: the tank with the highest element number sets it.

@@ -84,7 +84,9 @@ struct DefuelingState {
   std::array<WallProfile, kMaxDefuelTanks + 1> tank_wall{};
   std::array<double, kMaxComponent + 1> comp_flow{};  // kg/s discharged by tank component c
   DischargeBefore before{};                           // before-state of the last tank or pipe step
-  WallMesh mesh{};                                    // scratch: the mesh of the wall being advanced
+  // Wall mesh of element e (a pipe element's or a tank's): the geometry and materials are fixed for
+  // the run, so the set-up builds each once.
+  std::array<WallMesh, kMaxDefuelElements + 1> wall_mesh{};
 
   // Run scalars.
   double t = 0.0;  // s

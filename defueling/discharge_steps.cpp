@@ -95,7 +95,7 @@ WallLayers pipe_wall_layers(const DefuelElement& e) {
 void tank_discharge_step(DefuelingState& s, int k, double h_flow, double h_in) {
   DefuelTank& tk = s.tank[static_cast<std::size_t>(k)];
   WallProfile& wall = s.tank_wall[static_cast<std::size_t>(k)];
-  build_wall_mesh(s.mesh, tk.wall);
+  const WallMesh& mesh = s.wall_mesh[static_cast<std::size_t>(s.tank_elem[static_cast<std::size_t>(k)])];
   keep_before(s, tk.rho, tk.u, tk.T, wall);
 
   const double rho_b = s.before.rho;
@@ -104,7 +104,7 @@ void tank_discharge_step(DefuelingState& s, int k, double h_flow, double h_in) {
     tk.T = T;
     tk.rho = density_pT(s.props, tk.p, T);
     tk.u = internal_energy_pT(s.props, tk.p, T);
-    solve_tank_wall(s.mesh, s.before.wall.data(), wall.data(), T, h_in, s.h_out, s.T_amb, s.dt);
+    solve_tank_wall(mesh, s.before.wall.data(), wall.data(), T, h_in, s.h_out, s.T_amb, s.dt);
     // Enthalpy leaving with the discharged mass, heat given to the wall, change of internal energy (J).
     return (tk.rho - rho_b) * tk.V * h_flow - h_in * (T - wall[1]) * s.dt * tk.A -
            (tk.rho * tk.u - rho_b * u_b) * tk.V;
@@ -124,7 +124,7 @@ double pipe_courant(const DefuelElement& e, double mdot, double dt) {
 void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, double h_own, double h_in) {
   DefuelElement& el = s.elem[static_cast<std::size_t>(n)];
   WallProfile& wall = s.elem_wall[static_cast<std::size_t>(n)];
-  build_wall_mesh(s.mesh, pipe_wall_layers(el));
+  const WallMesh& mesh = s.wall_mesh[static_cast<std::size_t>(n)];
   keep_before(s, el.rho, el.u, el.T, wall);
 
   // The outflow leaves with the element's enthalpy at the start of the step (h_own). When more gas
@@ -138,7 +138,7 @@ void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, doubl
     el.T = T;
     el.rho = density_pT(s.props, el.p, T);
     el.u = internal_energy_pT(s.props, el.p, T);
-    solve_tank_wall(s.mesh, s.before.wall.data(), wall.data(), T, h_in, s.h_out, s.T_amb, s.dt);
+    solve_tank_wall(mesh, s.before.wall.data(), wall.data(), T, h_in, s.h_out, s.T_amb, s.dt);
     const double h_leaving = implicit_outflow ? el.p / el.rho + el.u : h_own;
     // The same mass flow enters with h_up and leaves with h_leaving; heat to the wall; change of
     // internal energy of the element's gas (J).

@@ -37,7 +37,8 @@ double pipe_inner_h(const DefuelElement& e, double mdot);
 
 // Advances tank k over dt at its prescribed pressure tank[k].p: new T, rho, u and wall profile such that
 // the enthalpy carried out by the discharged mass (h_flow, J/kg), the heat given to the wall through h_in
-// (W/(m^2 K)) and the change of internal energy balance. Keeps the start state in s.before.
+// (W/(m^2 K)) and the change of internal energy balance. The wall uses the mesh the set-up built for the
+// tank's element (s.wall_mesh). Keeps the start state in s.before.
 // Throws DefuelingStop when the temperature iteration does not converge, leaves the finite numbers or
 // ends at a non-physical state (temperature or density at or below zero).
 void tank_discharge_step(DefuelingState& s, int k, double h_flow, double h_in);
@@ -48,7 +49,8 @@ double pipe_courant(const DefuelElement& e, double mdot, double dt);
 
 // Advances pipe element n over dt at its prescribed pressure elem[n].p: mdot (kg/s) enters with h_up and
 // leaves with h_own (J/kg); the gas exchanges heat with the pipe wall (one material in two equal layers)
-// through h_in (W/(m^2 K)). Keeps the start state in s.before. Throws DefuelingStop as above.
+// through h_in (W/(m^2 K)), on the mesh the set-up built for it (s.wall_mesh[n]). Keeps the start state
+// in s.before. Throws DefuelingStop as above.
 // When more gas flows through in one step than the element holds (pipe_courant() above 1), the
 // outflow leaves with the enthalpy of the new state instead of h_own, since the explicit transport
 // would overshoot and oscillate with growing amplitude.
