@@ -14,16 +14,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/split_text.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using tavrin::read_file;
+using tavrin::split;
+using tavrin::TempDir;
+using tavrin::write_file;
 
 // Result values are printed with three decimals (one or two in a few places); a difference of up
 // to two units in the third decimal, or a relative difference of 1e-4, counts as equal.
@@ -39,33 +44,6 @@ const char* const kResultFiles[] = {
     "t-final_CHSS7.0L_Tamb=30.0C_Tcool=-30.0C_Pini=20.0MPa.csv",
     "__t-final_CHSS7.0L_Tamb=30.0C_Tcool=-30.0C_Pini=20.0MPa.dat",
 };
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (const char ch : text) {
-    if (ch == sep) {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += ch;
-    }
-  }
-  out.push_back(cur);
-  return out;
-}
 
 bool parse_number(const std::string& text, double& value) {
   const char* begin = text.c_str();
@@ -120,27 +98,6 @@ std::string compare_result_files(const std::string& expected, const std::string&
   }
   return report.str();
 }
-
-// A temporary folder removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    do {
-      path_ = fs::temp_directory_path() / ("tavrin_e2e_" + std::to_string(rd()));
-    } while (!fs::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Exit status of a shell command (-1 when it did not exit normally).
 int run_command(const std::string& command) {

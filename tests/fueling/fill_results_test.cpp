@@ -6,42 +6,19 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fueling/run_stop.h"
+#include "tests/support/split_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr double kK = 273.15;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (const char ch : text) {
-    if (ch == sep) {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += ch;
-    }
-  }
-  out.push_back(cur);
-  return out;
-}
 
 std::string console_text(std::FILE* f) {
   std::fflush(f);
@@ -58,10 +35,7 @@ std::string console_text(std::FILE* f) {
 class ResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    do {
-      dir_ = fs::temp_directory_path() / ("tavrin_results_" + std::to_string(rd()));
-    } while (!fs::create_directory(dir_));
+    dir_ = tmp_.path();
     s_ = std::make_unique<FillState>();
     FillState& s = *s_;
     console_ = std::tmpfile();
@@ -100,7 +74,6 @@ class ResultsTest : public ::testing::Test {
   void TearDown() override {
     if (s_->series_file != nullptr) std::fclose(s_->series_file);
     std::fclose(console_);
-    fs::remove_all(dir_);
   }
 
   // The end state of the exporting run written by close_results.
@@ -151,6 +124,7 @@ class ResultsTest : public ::testing::Test {
   FillState& s() { return *s_; }
   fs::path series_path() const { return dir_ / "CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv"; }
 
+  TempDir tmp_;
   fs::path dir_;
   std::FILE* console_ = nullptr;
   std::unique_ptr<FillState> s_;
