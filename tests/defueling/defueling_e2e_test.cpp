@@ -29,20 +29,6 @@ int run_in(const fs::path& dir, const std::string& command) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1000;
 }
 
-std::vector<std::vector<std::string>> csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::istringstream l(line);
-    std::string cell;
-    while (std::getline(l, cell, ',')) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
 class EndToEndDefueling : public ::testing::Test {
  protected:
   // Grids are generated once for all cases.
@@ -78,8 +64,9 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
   EXPECT_EQ(file("status.txt"), "1");
   EXPECT_EQ(file("stderr.txt"), "");
 
-  const auto got = csv(file("result.csv"));
-  const auto expected = csv(test::read_file(kSourceDir + "/tests/defueling/reference/defueling_fast.csv"));
+  const auto got = test::csv_rows(file("result.csv"));
+  const auto expected =
+      test::csv_rows(test::read_file(kSourceDir + "/tests/defueling/reference/defueling_fast.csv"));
   ASSERT_GE(got.size(), 3u);
 
   // Header: two tanks shown as numbers 3 and 7, eight columns each.

@@ -133,6 +133,21 @@ inline std::unique_ptr<DefuelingState> make_state(const SheetBuilder& sheet) {
   return s;
 }
 
+// Rows of a comma-separated text, each cut into its cells.
+inline std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::istringstream l(line);
+    std::string cell;
+    while (std::getline(l, cell, ',')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
 using tavrin::read_file;
 using tavrin::TempDir;
 using tavrin::write_file;

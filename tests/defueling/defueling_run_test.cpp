@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,6 @@ namespace tavrin {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::istringstream l(line);
-    std::string cell;
-    while (std::getline(l, cell, ',')) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
 
 TEST(DefuelingRun, SetUpOfElementsAndTanks) {
   test::SheetBuilder b = test::one_tank_sheet();
@@ -193,7 +178,7 @@ TEST(DefuelingRun, StopsInTheStepThatReachesTheEndValueWithTheNextScheduledTime)
   EXPECT_EQ(s->running, -1);
   EXPECT_LE(s->tank[1].p / 1e6, 68.0);
   EXPECT_GT(s->tank[1].p / 1e6 + s->ramp_rate * s->dt / 60.0, 68.0);  // not yet one step before
-  const auto rows = csv_rows(test::read_file(dir.file("result.csv")));
+  const auto rows = test::csv_rows(test::read_file(dir.file("result.csv")));
   ASSERT_GE(rows.size(), 3u);
   const std::size_t columns = 4 + 8 + 1;
   for (const auto& r : rows) ASSERT_EQ(r.size(), columns);
