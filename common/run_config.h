@@ -150,6 +150,17 @@ struct ParameterSheet {
   double row_value(int r) const { return param_rows[static_cast<std::size_t>(r)].value(); }
 };
 
+// End fittings carry their flow coefficient in id 23, 24, 27 or 28; in both simulators their own
+// geometry is fixed, whatever ids 3 to 5 say.
+inline constexpr double kFittingInnerDiameter = 0.006;  // m
+inline constexpr double kFittingOuterDiameter = 0.007;  // m
+inline constexpr double kFittingLength = 5.0;           // m
+
+inline bool is_end_fitting(const ParameterSheet& sheet, int e) {
+  const auto& id = sheet.param_table[static_cast<std::size_t>(e)];
+  return id[23] > 0.0 || id[24] > 0.0 || id[27] > 0.0 || id[28] > 0.0;
+}
+
 // The console line for a sheet that cannot be opened (exact text, with its line end); main
 // prints it on standard output and exits with kExitSheetMissing.
 std::string sheet_not_found_message(const std::string& sheet_path);

@@ -25,11 +25,6 @@ double param(const DefuelingState& s, int e, int id) {
   return s.sheet.param_table[static_cast<std::size_t>(e)][static_cast<std::size_t>(id)];
 }
 
-// End fittings carry their flow coefficient in one of these ids; their own geometry is fixed.
-bool is_end_fitting(const DefuelingState& s, int e) {
-  return param(s, e, 23) > 0.0 || param(s, e, 24) > 0.0 || param(s, e, 27) > 0.0 || param(s, e, 28) > 0.0;
-}
-
 void take_start_of_step_state(DefuelingState& s, int k) {
   const std::size_t kk = static_cast<std::size_t>(k);
   DefuelTank& tk = s.tank[kk];
@@ -81,10 +76,10 @@ void defueling_setup(DefuelingState& s) {
       el.D_out = param(s, e, 4);
       el.L = param(s, e, 5);
       el.A_in = std::numbers::pi * el.D_in * el.L;
-      if (is_end_fitting(s, e)) {
-        el.D_out = 0.007;
-        el.D_in = 0.006;
-        el.L = 5.0;
+      if (is_end_fitting(s.sheet, e)) {
+        el.D_out = kFittingOuterDiameter;
+        el.D_in = kFittingInnerDiameter;
+        el.L = kFittingLength;
       }
       el.V = el.L * (std::numbers::pi / 4.0) * el.D_in * el.D_in;
       el.wall_rho_cp = param(s, e, 7) * param(s, e, 9);

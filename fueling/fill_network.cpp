@@ -82,8 +82,7 @@ void build_elements(FillState& s) {
   for (int e = 1; e <= n; ++e) {
     auto& es = s.elem_setup[static_cast<std::size_t>(e)];
     es.flow_coef = flow_coefficient(s, e);
-    es.end_fitting =
-        param(s, e, 23) > 0.0 || param(s, e, 24) > 0.0 || param(s, e, 27) > 0.0 || param(s, e, 28) > 0.0;
+    es.end_fitting = is_end_fitting(sh, e);
     es.inner_diameter = es.end_fitting ? kFittingInnerDiameter : param(s, e, 3);
     es.outer_diameter = es.end_fitting ? kFittingOuterDiameter : param(s, e, 4);
     es.length = es.end_fitting ? kFittingLength : param(s, e, 5);

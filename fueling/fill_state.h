@@ -36,11 +36,6 @@ inline constexpr int kPipeWallSweepSteps = 25;    // pipe wall conduction sweep
 inline constexpr int kPipeCoefficientSteps = 20;  // pipe inner coefficient refresh (window steps)
 inline constexpr double kPrecoolRampTime = 30.0;  // s, station temperature ramp with precool_ramp
 
-// End fittings have a fixed geometry whatever ids 3 to 5 say.
-inline constexpr double kFittingInnerDiameter = 0.006;  // m
-inline constexpr double kFittingOuterDiameter = 0.007;  // m
-inline constexpr double kFittingLength = 5.0;           // m
-
 // Gas state of one element (element 0 is the station, without volume).
 struct ElementState {
   double p = 0.0;    // Pa
