@@ -431,16 +431,7 @@ void fill_run_setup(FillState& s) {
   }
 
   // The station holds the initial state until its first step.
-  s.station_p = p;
-  s.station_T = s.T_amb;
-  s.station_rho = density_pT(pd, p, s.T_amb);
-  s.station_u = internal_energy_pT(pd, p, s.T_amb);
-  s.station_h = s.station_p / s.station_rho + s.station_u;
-  auto& e0 = s.elem[0];
-  e0.p = s.station_p;
-  e0.T = s.station_T;
-  e0.rho = s.station_rho;
-  e0.u = s.station_u;
+  set_station_state(s, p, s.T_amb);
 
   for (int c = 0; c <= sh.ncomp; ++c) {
     const auto i = static_cast<std::size_t>(c);

@@ -15,8 +15,8 @@ namespace {
 
 // Wall nodes reported for each tank: liner inner surface, liner/CFRP boundary, CFRP outer surface.
 constexpr int kLinerInnerNode = 1;
-constexpr int kBoundaryNode = 50;
-constexpr int kOuterNode = 150;
+constexpr int kBoundaryNode = kInnerLayerNodes;
+constexpr int kOuterNode = kWallNodes;
 
 double chss_litres(const FillState& s) {
   return s.chss_volume * 1000.0;

@@ -288,6 +288,10 @@ double flow_element_flow(int valve_model, double p_up, double p_down, double rho
 // Station pressure, temperature and state at time t (s); copies p, T, rho, u into element 0.
 void station_step(FillState& s, double t);
 
+// Delivered state of the station at pressure p (Pa) and temperature T (K): density, internal energy
+// and enthalpy from the grids, copied with p and T into element 0.
+void set_station_state(FillState& s, double p, double T);
+
 // Start-of-step copies and transport properties of every element 1..N.
 void element_start_copies(FillState& s);
 

@@ -73,21 +73,27 @@ double flow_element_flow(int valve_model, double p_up, double p_down, double rho
   }
 }
 
-void station_step(FillState& s, double t) {
-  const auto& sh = s.sheet;
-  s.station_p = sh.initial_pressure + s.aprr * 1.0e6 / 60.0 * t;
-  s.station_T = s.T_cool;
-  if (sh.precool_ramp == 1.0 && t < kPrecoolRampTime) {
-    s.station_T = s.T_amb - (s.T_amb - s.T_cool) / kPrecoolRampTime * t;
-  }
-  s.station_rho = density_pT(s.props, s.station_p, s.station_T);
-  s.station_u = internal_energy_pT(s.props, s.station_p, s.station_T);
+void set_station_state(FillState& s, double p, double T) {
+  s.station_p = p;
+  s.station_T = T;
+  s.station_rho = density_pT(s.props, p, T);
+  s.station_u = internal_energy_pT(s.props, p, T);
   s.station_h = s.station_p / s.station_rho + s.station_u;
   auto& e0 = s.elem[0];
   e0.p = s.station_p;
   e0.T = s.station_T;
   e0.rho = s.station_rho;
   e0.u = s.station_u;
+}
+
+void station_step(FillState& s, double t) {
+  const auto& sh = s.sheet;
+  const double p = sh.initial_pressure + s.aprr * 1.0e6 / 60.0 * t;
+  double T = s.T_cool;
+  if (sh.precool_ramp == 1.0 && t < kPrecoolRampTime) {
+    T = s.T_amb - (s.T_amb - s.T_cool) / kPrecoolRampTime * t;
+  }
+  set_station_state(s, p, T);
 }
 
 void element_start_copies(FillState& s) {
