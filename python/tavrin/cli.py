@@ -6,6 +6,8 @@ import argparse
 import importlib
 import sys
 
+from tavrin.errors import TavrinError
+
 # Subcommand name -> module that provides ``add_arguments(parser)`` and ``run(args) -> int``.
 # Modules are imported only when their subcommand runs, so a missing optional dependency of one
 # subcommand never breaks the others.
@@ -28,7 +30,11 @@ def main(argv: list[str] | None = None) -> int:
         parser.print_help()
         return 2
     module = importlib.import_module(COMMANDS[args.command][0])
-    return int(module.run(args) or 0)
+    try:
+        return int(module.run(args) or 0)
+    except TavrinError as error:
+        print(f"tavrin: {error}", file=sys.stderr)
+        return error.exit_status
 
 
 if __name__ == "__main__":
