@@ -4,7 +4,8 @@
 // File format (CSV): one header line of column titles, then one row per sample: time [s],
 // station outlet pressure [MPa], gas temperature [degC], and any further columns, which are not
 // read. Times start at 0 and increase strictly; between samples the station state is linear in
-// time.
+// time. The property grids cover 0 to 100 MPa and 200 to 500 K; beyond them the look-ups extrapolate,
+// as in a ramp fill.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "fueling/fill_run.h"
+
 namespace tavrin {
 
 // Longest log, s: the longest fill the simulator runs.
-inline constexpr double kMaxLogTime = 36000.0;
+inline constexpr double kMaxLogTime = kMaxFillTime;
 
 // Station state at one time: pressure in Pa, temperature in K.
 struct StationPoint {
