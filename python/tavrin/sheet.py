@@ -47,7 +47,7 @@ PARAM_TEXT = {
 }
 
 FILL_SCALARS = (
-    ("Tamb", "ambient temperature [degC]"), ("unused", "-"), ("SOC mode", "0 pressure / 2, 3, 4 SOC at 70, 50, 35 MPa [-]"),
+    ("Tamb", "ambient temperature [degC]"), ("unused", "-"), ("SOC mode", "0 pressure / 2-4 SOC at 70/50/35 MPa [-]"),
     ("Fill target", "MPa or SOC [%]"), ("End on hottest tank", "flag [-]"), ("Precooling", "replaced by the sweep [degC]"),
     ("Sweep start", "precooling temperature [degC]"), ("Sweep end", "precooling temperature [degC]"),
     ("Sweep step", "[degC]"), ("APRR lower bound", "[MPa/min]"), ("APRR initial", "[MPa/min]"),
