@@ -110,7 +110,8 @@ def case_to_yaml(case: Case) -> str:
     for t in case.tanks_in_order():
         _tank(out, t, case.kind)
     out.lines.append("")
-    out.put(0, "flow_path", comment="from the station outlet to the tanks")
+    where = "from the station outlet to the tanks" if case.kind == "fill" else "from the regulator side to the tanks"
+    out.put(0, "flow_path", comment=where)
     _line(out, case.flow_path, 1, case.kind)
     return "\n".join(out.lines) + "\n"
 

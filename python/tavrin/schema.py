@@ -63,7 +63,9 @@ class Choice(Spec):
 
 @dataclass
 class Text(Spec):
-    """Free text; names end up in the sheet's first column, so no commas or line breaks."""
+    """A name; names end up in the sheet's first column, so no commas or line breaks (``free``: any line)."""
+
+    free: bool = False
 
 
 @dataclass
@@ -197,6 +199,8 @@ class Checker:
         if isinstance(value, bool) or not isinstance(value, (str, int, float)):
             self.fail(line, path, f"{shown(value)} is not a text; {spec.help}")
         value = str(value)
+        if spec.free and "\n" not in value:
+            return value
         if "," in value or "\n" in value or "\r" in value or not value.strip():
             self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line breaks")
         return value
@@ -359,7 +363,7 @@ def case_schema(kind: str) -> tuple[Map, dict]:
     ambient = _q(units.TEMPERATURE, "ambient temperature, e.g. '25 degC'", low=-60.0, high=60.0, low_open=False)
     top = {
         "kind": Choice(help="'fill' or 'defuel'", values=("fill", "defuel")),
-        "title": Text(help="a one-line title", default=None),
+        "title": Text(help="a one-line title", default=None, free=True),
         "ambient_temperature": ambient,
         "materials": MapOf(help="wall materials by name", item=_material()),
         "tanks": MapOf(help="tanks by name", item=_tank(kind)),

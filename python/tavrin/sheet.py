@@ -236,8 +236,11 @@ def sheet_kind(rows: list[Row]) -> str:
     return "defuel" if all(r.value == 0.0 for r in rows[:19]) else "fill"
 
 
-def _clean_name(text: str) -> str:
-    return text.strip() or "unnamed"
+
+def _common_name(rows: list[Row], fallback: str) -> str:
+    """The name the rows of one element or component share; ``fallback`` when they name parameters instead."""
+    names = {r.name.strip() for r in rows}
+    return names.pop() if len(names) == 1 and "" not in names else fallback
 
 
 def case_from_sheet(path: str | Path) -> Case:
@@ -293,10 +296,10 @@ def case_from_sheet(path: str | Path) -> Case:
             fail(rs[0], f"tank component {c} spans elements {sorted(elems)}; a tank is one element")
         allowed = TANK_IDS_FILL if fill else TANK_IDS_DEFUEL
         p = element_params(rs, allowed, "a tank")
-        name = _clean_name(rs[0].name)
         w = lambda pid: need(p, pid, rs, "a tank")  # noqa: E731
-        liner = Layer(material((w(16), w(17), w(18)), f"{name} liner"), w(15))
-        shell = Layer(material((w(20), w(21), w(22)), f"{name} shell"), w(19))
+        name = _common_name(rs, f"Tank {int(p.get(100, len(tanks) + 1))}")
+        liner = Layer(material((w(16), w(17), w(18)), "liner"), w(15))
+        shell = Layer(material((w(20), w(21), w(22)), "CFRP shell"), w(19))
         tank = Tank(name, int(p.get(100, 1 if not tanks else 0)), w(11), w(12), w(14), liner, shell, w(10),
                     initial_pressure=w(2), line=rs[0].line)
         if not fill:
@@ -322,12 +325,12 @@ def case_from_sheet(path: str | Path) -> Case:
             fail(rs[-1], f"line component {c} has no end fitting (id 23, 24, 27 or 28) on its last element {last}")
         if len(elems) < 2:
             fail(rs[0], f"line component {c} has no pipe element before its end fitting")
-        name = _clean_name(rs[0].name)
+        name = _common_name([r for r in rs if r.element != last], f"Line {c}")
         pipes = []
         for e in elems[:-1]:
             p = element_params(by_elem[e], PIPE_IDS_FILL if fill else PIPE_IDS_DEFUEL, "a pipe")
             w = lambda pid: need(p, pid, by_elem[e], "a pipe")  # noqa: E731,B023
-            mat = material((w(7), w(8), w(9)), f"{_clean_name(by_elem[e][0].name)} wall")
+            mat = material((w(7), w(8), w(9)), "pipe wall")
             pipes.append(Pipe(w(3), w(4), w(5), mat, w(10), int(p.get(6, 0)), by_elem[e][0].line))
         f_row = fitting_rows[-1]
         element_params(by_elem[last], (3, 4) + BRANCH_IDS, "an end fitting")
@@ -336,7 +339,7 @@ def case_from_sheet(path: str | Path) -> Case:
         kind_name = {24: "nozzle", 27: "manifold", 28: "receptacle"}.get(fid)
         if kind_name is None:
             kind_name = "tank valve" if len(kids) == 1 and is_tank[kids[0]] else "breakaway"
-        fitting = Fitting(kind_name, f_row.value, _clean_name(f_row.name))
+        fitting = Fitting(kind_name, f_row.value, _common_name(by_elem[last], None))
         line = Line(pipes, fitting, name)
         if len(kids) == 1 and is_tank[kids[0]]:
             numbering.append(kids[0])
