@@ -258,7 +258,8 @@ class Checker:
         if not isinstance(value, Sequence):
             self.fail(line, path, f"{shown(value)} must be a list ({spec.help})")
         if len(value) < spec.min_items:
-            self.fail(line, path, f"a list of {len(value)} entries; {spec.help}")
+            n = len(value)
+            self.fail(line, path, f"has {n} {'entry' if n == 1 else 'entries'}; allowed: {spec.help}")
         out = Sequence(value.line)
         for i, item in enumerate(value):
             out.append(self.check(item, spec.item, f"{path}[{i + 1}]", value.item_line[i]))
