@@ -21,7 +21,7 @@ def default_out_dir(case: Case) -> Path:
     return Path("results") / stem
 
 
-def preparerun_case(case: Case, folder: Path, grid_dir: Path | None = None) -> Path:
+def prepare_run(case: Case, folder: Path, grid_dir: Path | None = None) -> Path:
     """Write the sheet and the run configuration of ``case`` into ``folder``; old results there are removed.
 
     The sheet is formatted before anything is written, so a case the sheet cannot hold leaves the
@@ -47,7 +47,7 @@ def run_case(case, out_dir, kind: str, progress: bool = True, stream=None) -> Pa
     if case.kind != kind:
         verb = "tavrin fill" if case.kind == "fill" else "tavrin defuel"
         raise TavrinError(f"{case.source}: a {case.kind} case; run it with {verb}")
-    folder = preparerun_case(case, Path(out_dir) if out_dir else default_out_dir(case))
+    folder = prepare_run(case, Path(out_dir) if out_dir else default_out_dir(case))
     stream = stream or sys.stderr
     if progress is False:
         watcher = None
