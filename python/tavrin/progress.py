@@ -9,7 +9,9 @@ import time
 _TPRECOOL = re.compile(r"Tprecool: (-?[\d.]+) C")
 _ITERATION = re.compile(r"Iteration #(\d+):\s*([\d.]+) % \(fueling time:\s*([\d.]+) s\)")
 _EXPORT = re.compile(r"Exporting data:\s*([\d.]+) %")
-_POINT_END = re.compile(r"^\s*-?[\d.]+  -?[\d.]+  -?[\d.]+\s*$")
+# After the exporting run: nominal end pressure, initial pressure and t-final ("%.3f  %.3f  %.3f"),
+# printed right behind the last "Exporting data" line.
+_POINT_END = re.compile(r"(?:^|\*)\s*-?\d+\.\d{3}  -?\d+\.\d{3}  -?\d+\.\d{3}\s*$")
 _DEFUEL = re.compile(r"Time=(\d+) \[s\]\s+Veh tank #1 press=(-?[\d.]+) MPa\s+Veh tank #1 temp=(-?[\d.]+) C")
 
 
@@ -40,8 +42,10 @@ class FillProgress:
         self.last_draw = 0.0
 
     def feed(self, line: str) -> None:
-        if m := _TPRECOOL.search(line):
-            if self.tcool is None or float(m.group(1)) != self.tcool or self.exporting:
+        if _POINT_END.search(line):
+            self._end_point()
+        elif m := _TPRECOOL.search(line):
+            if self.tcool is None or float(m.group(1)) != self.tcool:
                 self._start_point(float(m.group(1)))
         elif m := _ITERATION.search(line):
             self.run, self.percent, self.exporting = int(m.group(1)), float(m.group(2)), False
@@ -49,8 +53,6 @@ class FillProgress:
         elif m := _EXPORT.search(line):
             self.exporting, self.percent = True, float(m.group(1))
             self._draw()
-        elif _POINT_END.match(line):
-            self._end_point()
 
     def _start_point(self, tcool: float) -> None:
         self.point += 1

@@ -93,5 +93,12 @@ def test_ctrl_c_stops_the_engine_and_leaves_no_complete_looking_result(engines, 
     assert "interrupted; the engine was stopped" in stderr
     assert not [p for p in out.iterdir() if p.name.startswith(("CHSS", "t-final", "__t-final"))]
     assert (out / "status.txt").read_text() != "1"
-    ps = subprocess.run(["pgrep", "-f", str(out.resolve() / "Inf.txt")], capture_output=True, text=True)
-    assert ps.stdout == ""
+    config = str(out.resolve() / "Inf.txt").encode()
+    still_running = []
+    for cmdline in Path("/proc").glob("[0-9]*/cmdline"):
+        try:
+            if config in cmdline.read_bytes():
+                still_running.append(cmdline.parent.name)
+        except OSError:
+            pass
+    assert still_running == []
