@@ -21,6 +21,10 @@ def summary_lines(folder: Path) -> list[str]:
 
     found = results.read(folder)
     if not hasattr(found, "summary_table"):
+        series = found.series
+        if len(series):
+            last = series.iloc[-1]
+            return [f"  {len(series)} rows to t = {last.iloc[0]:g} s", f"results in {folder}"]
         return [f"results in {folder}"]
     table = found.summary_table()
     lines = ["  Tcool [degC]  APRRoptimal [MPa/min]  bound by"]

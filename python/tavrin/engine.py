@@ -176,7 +176,7 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     program = program or find_program(PROGRAMS[kind])
     try:
         proc = subprocess.Popen([str(program), str(folder / CONFIG_NAME)], cwd=folder, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, start_new_session=True)
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
     except OSError as error:
         raise TavrinError(f"{program}: the engine cannot be started ({error.strerror})") from error
     errors: list[bytes] = []
@@ -184,6 +184,7 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     reader.start()
     out_text: list[str] = []
     pending = ""
+    restore = _stop_on_termination()
     try:
         while True:
             chunk = os.read(proc.stdout.fileno(), 65536)
@@ -205,6 +206,8 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
         _stop(proc)
         clear_results(folder, kind)
         raise
+    finally:
+        restore()
     reader.join()
     proc.stdout.close()
     proc.stderr.close()
@@ -222,13 +225,28 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     return run
 
 
+def _stop_on_termination() -> Callable[[], None]:
+    """While an engine runs, SIGTERM and SIGHUP stop it like Ctrl-C does (engine ended, partial results
+    removed) instead of leaving it running behind a vanished front end. Returns the restoring function."""
+    if threading.current_thread() is not threading.main_thread():
+        return lambda: None
+
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt(signal.Signals(signum).name)
+
+    saved = {sig: signal.signal(sig, interrupt) for sig in (signal.SIGTERM, signal.SIGHUP)}
+
+    def restore():
+        for sig, handler in saved.items():
+            signal.signal(sig, handler)
+
+    return restore
+
+
 def _stop(proc: subprocess.Popen) -> None:
-    """Terminate the engine (and anything it started), then wait for it."""
+    """Terminate the engine, then wait for it."""
     if proc.poll() is None:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-        except OSError:
-            proc.terminate()
+        proc.terminate()
         try:
             proc.wait(timeout=5)
         except subprocess.TimeoutExpired:

@@ -78,7 +78,9 @@ def test_guard_stop_reaches_the_user_and_leaves_no_result(engines, tmp_path, cap
     assert not (out / "defueling_result.csv").exists()
 
 
-def test_ctrl_c_stops_the_engine_and_leaves_no_complete_looking_result(engines, tmp_path):
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT])
+def test_stopping_the_front_end_stops_the_engine(engines, tmp_path, sig):
+    """Ctrl-C (SIGINT) or a plain kill (SIGTERM) of the front end ends the engine and removes its partial results."""
     out = tmp_path / "out"
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     proc = subprocess.Popen([sys.executable, "-m", "tavrin", "fill", str(EXAMPLES / "fueling_70mpa_2tank" / "case.yaml"),
@@ -87,7 +89,7 @@ def test_ctrl_c_stops_the_engine_and_leaves_no_complete_looking_result(engines, 
     while time.monotonic() < deadline and not ((out / "status.txt").is_file() and (out / "status.txt").read_text() == "-1"):
         time.sleep(0.05)
     time.sleep(0.5)
-    proc.send_signal(signal.SIGINT)
+    proc.send_signal(sig)
     stdout, stderr = proc.communicate(timeout=30)
     assert proc.returncode == 130
     assert "interrupted; the engine was stopped" in stderr
