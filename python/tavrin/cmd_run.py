@@ -17,7 +17,10 @@ def add_arguments(parser) -> None:
 
 
 def summary_lines(folder: Path) -> list[str]:
-    from tavrin import results
+    try:
+        from tavrin import results
+    except ImportError:  # the results reader is not installed: name the folder only
+        return [f"results in {folder}"]
 
     found = results.read(folder)
     if not hasattr(found, "summary_table"):

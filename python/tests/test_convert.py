@@ -73,6 +73,7 @@ def test_fill_result_of_a_round_tripped_sheet_equals_the_reference(engines, tmp_
     """The quick example run from its case file through `tavrin fill` gives the reference files byte for byte."""
     from tavrin import cli
 
+    pytest.importorskip("tavrin.results")
     out = tmp_path / "out"
     assert cli.main(["fill", str(EXAMPLES / "fueling_quick_2tank" / "case.yaml"), "-o", str(out)]) == 0
     reference = ROOT / "tests" / "fueling" / "reference"

@@ -104,3 +104,38 @@ def test_stopping_the_front_end_stops_the_engine(engines, tmp_path, sig):
         except OSError:
             pass
     assert still_running == []
+
+
+def test_grids_are_made_once_per_engine_version_even_by_concurrent_runs(engines, tmp_path, monkeypatch):
+    import threading
+
+    monkeypatch.setenv("XDG_CACHE_HOME", str(tmp_path / "cache"))
+    found = []
+    threads = [threading.Thread(target=lambda: found.append(engines.ensure_grids())) for _ in range(3)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert len(set(found)) == 1 and len(found) == 3
+    folder = found[0]
+    assert folder.parent == tmp_path / "cache" / "tavrin" / "grids"
+    assert sorted(p.name for p in folder.parent.iterdir()) == [folder.name]  # no half-made folder left
+    assert sorted(p.name for p in folder.iterdir()) == sorted(engines.GRID_FILES)
+    assert len((folder / "Darray.csv").read_text().splitlines()) == 1001
+
+
+def test_grids_command_writes_into_a_folder(engines, tmp_path, capsys):
+    from tavrin import cli
+
+    assert cli.main(["grids", str(tmp_path / "g")]) == 0
+    assert capsys.readouterr().out.strip() == str(tmp_path / "g")
+    assert sorted(p.name for p in (tmp_path / "g").iterdir()) == sorted(engines.GRID_FILES)
+
+
+def test_a_case_of_the_other_kind_is_refused(engines, tmp_path, capsys):
+    from tavrin import cli
+
+    case = EXAMPLES / "defueling_fast" / "case.yaml"
+    assert cli.main(["fill", str(case), "-o", str(tmp_path / "out")]) == 1
+    assert capsys.readouterr().err == f"tavrin: {case}: a defuel case; run it with tavrin defuel\n"
+    assert not (tmp_path / "out").exists()
