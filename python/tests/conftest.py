@@ -6,6 +6,9 @@ from pathlib import Path
 
 import pytest
 
+# Engine runs shared by the results and report tests.
+from engine_runs import defuel_folder, engine_grids, fill_folder  # noqa: F401
+
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"
 
