@@ -23,6 +23,16 @@ def _scalar(value) -> str:
     return text if plain else json.dumps(text)
 
 
+def _flow_scalar(value) -> str:
+    """A scalar inside a flow mapping ``{a: b, ...}``, quoted where the flow syntax needs it."""
+    text = _scalar(value)
+    try:
+        plain = yaml.safe_load(f"{{k: {text}}}") == {"k": value}
+    except yaml.YAMLError:
+        plain = False
+    return text if plain else json.dumps(str(value))
+
+
 def _q(value: float, dim: units.Dimension, display: str | None = None) -> str:
     return units.from_sheet(value, dim, display)
 
@@ -122,8 +132,8 @@ def _tank(out: _Out, t: Tank, kind: str):
     out.put(2, "volume", _q(t.volume, units.VOLUME, "L"))
     out.put(2, "inner_area", _q(t.inner_area, units.AREA))
     out.put(2, "inner_diameter", _q(t.inner_diameter, units.LENGTH, "mm"))
-    out.lines.append(f"    liner: {{material: {_scalar(t.liner.material.name)}, thickness: {_q(t.liner.thickness, units.LENGTH, 'mm')}}}")
-    out.lines.append(f"    shell: {{material: {_scalar(t.shell.material.name)}, thickness: {_q(t.shell.thickness, units.LENGTH, 'mm')}}}")
+    out.lines.append(f"    liner: {{material: {_flow_scalar(t.liner.material.name)}, thickness: {_q(t.liner.thickness, units.LENGTH, 'mm')}}}")
+    out.lines.append(f"    shell: {{material: {_flow_scalar(t.shell.material.name)}, thickness: {_q(t.shell.thickness, units.LENGTH, 'mm')}}}")
     out.put(2, "outer_heat_transfer", _q(t.outer_heat_transfer, units.HEAT_TRANSFER))
     if t.initial_pressure is not None:
         out.put(2, "initial_pressure", _q(t.initial_pressure, units.PRESSURE))
@@ -146,12 +156,12 @@ def _line(out: _Out, line: Line, indent: int, kind: str, first_prefix: str = "")
         ]
         if kind == "fill":
             items.append(f"bends: {p.bends}")
-        items += [f"material: {_scalar(p.material.name)}",
+        items += [f"material: {_flow_scalar(p.material.name)}",
                   f"outer_heat_transfer: {_q(p.outer_heat_transfer, units.HEAT_TRANSFER)}"]
         out.lines.append(f"{pad}  - {{{', '.join(items)}}}")
     fit = [f"kind: {line.fitting.kind}", f"flow_coefficient: {units.format_number(line.fitting.flow_coefficient)}"]
     if line.fitting.name:
-        fit.append(f"name: {_scalar(line.fitting.name)}")
+        fit.append(f"name: {_flow_scalar(line.fitting.name)}")
     out.lines.append(f"{pad}fitting: {{{', '.join(fit)}}}")
     if line.tank is not None:
         out.lines.append(f"{pad}tank: {_scalar(line.tank.name)}")

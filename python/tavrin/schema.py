@@ -139,7 +139,8 @@ class Checker:
         self.specs = specs  # named specs for Ref
 
     def fail(self, line: int, path: str, text: str):
-        raise TavrinError(f"{self.source}:{line}: {path}: {text}")
+        where = f"{self.source}:{line}" if line else self.source
+        raise TavrinError(f"{where}: {path}: {text}")
 
     def check(self, value, spec: Spec, path: str, line: int):
         if isinstance(spec, Ref):

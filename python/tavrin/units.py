@@ -9,6 +9,7 @@ not 0.014300000000000002) and keeps every digit a person can have written.
 
 from __future__ import annotations
 
+import math
 import re
 from dataclasses import dataclass
 
@@ -96,6 +97,8 @@ def to_sheet(value, dim: Dimension) -> float:
     if dim.difference and names & _OFFSET_UNITS:
         raise UnitProblem(f"is a temperature difference: write it in K or delta_degC, e.g. '{dim.example}'")
     magnitude = float(number)
+    if not math.isfinite(magnitude):
+        raise UnitProblem("is not a finite number")
     if unit == target:
         return magnitude
     quantity = ureg.Quantity(magnitude, unit)

@@ -32,7 +32,15 @@ class _Loader(yaml.SafeLoader):
     pass
 
 
+# A case file has a few hundred nodes; aliases that expand into millions are refused.
+MAX_NODES = 100_000
+
+
 def _build(node: yaml.Node, loader: _Loader, source: str):
+    loader.node_count += 1
+    if loader.node_count > MAX_NODES:
+        raise TavrinError(f"{source}:{node.start_mark.line + 1}: the document expands to more than {MAX_NODES} "
+                          "values (through aliases); a case file is far smaller")
     if isinstance(node, yaml.MappingNode):
         loader.flatten_mapping(node)  # merge keys ("<<") as the safe loader resolves them
         out = Mapping(node.start_mark.line + 1)
@@ -69,6 +77,7 @@ def load_yaml(path: str | Path, text: str | None = None):
         except (OSError, UnicodeDecodeError) as error:
             raise TavrinError(f"{source}: the case file cannot be read ({error})") from error
     loader = _Loader(text)
+    loader.node_count = 0
     try:
         node = loader.get_single_node()
         if node is None:

@@ -78,6 +78,10 @@ BAD_CASES = [
     (FILL, "  name: Station line", "  name: Station line, east",
      "64: flow_path.name: 'Station line, east' cannot be used: a name must be non-empty, without commas or line breaks"),
     (FILL, "kind: fill", "kind: [fill", "3: not valid YAML: expected ',' or ']', but got ':'"),
+    (FILL, "inner_area: 0.16 m^2", "inner_area: 1e999 m^2", "48: tanks.Tank 3.inner_area: '1e999 m^2' is not a finite number"),
+    (FILL, "kind: fill\n", "kind: fill\nx: &a [1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\n" + "".join(
+        f"{c}: &{c} [*{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}]\n" for p, c in zip("abcde", "bcdef")),
+     "3: the document expands to more than 100000 values (through aliases); a case file is far smaller"),
     (DEFUEL, "  flow: 12 g/s", "  flow: 12 g/s\n  ramp_rate: 2 MPa/min",
      "11: control: give only one of 'flow', 'ramp_rate', not both 'flow' and 'ramp_rate'"),
     (DEFUEL, "  soc: 92.1 %\n", "  pressure: 5 MPa\n", "14: stop.soc_reference: only a stop on 'soc' takes a reference pressure"),
@@ -121,7 +125,7 @@ def test_overrides_change_the_run_conditions_and_are_checked():
     assert changed.fill.sweep == [-33.0]
     assert all(t.initial_pressure is None for t in changed.tanks.values())
     assert case.ambient_temperature == 30.0 and case.tanks["Tank 7"].initial_pressure == 21.0
-    with pytest.raises(TavrinError, match=r"override:0: ambient_temperature: '90 degC' is out of range"):
+    with pytest.raises(TavrinError, match=r"^override: ambient_temperature: '90 degC' is out of range; allowed: at least -60 degC and at most 60 degC$"):
         with_overrides(case, ambient_temperature="90 degC")
 
 
