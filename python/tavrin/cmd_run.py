@@ -7,6 +7,7 @@ from pathlib import Path
 
 from tavrin import run as runner
 from tavrin.case import load_case
+from tavrin.errors import TavrinError
 
 
 def add_arguments(parser) -> None:
@@ -48,7 +49,10 @@ def run_kind(args, kind: str) -> int:
     for line in summary_lines(folder):
         print(line)
     if args.report:
-        from tavrin.report import write_report
+        try:
+            from tavrin.report import write_report
+        except ImportError as error:
+            raise TavrinError(f"no report: the report module cannot be loaded ({error})") from error
 
         path = write_report(folder, case_file=Path(args.case), png=args.png)
         print(f"report: {path}")
