@@ -73,7 +73,8 @@ def table():
     try:
         return value_table.read(TABLE)
     except value_table.TableError as e:
-        pytest.fail(str(e), pytrace=False)
+        message = str(e)
+    pytest.fail(message, pytrace=False)
 
 
 @pytest.fixture(scope="session")

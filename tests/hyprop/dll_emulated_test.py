@@ -8,7 +8,9 @@ The checks: the 27 exports bound by name, every line of the native build's value
 values, KPAMES switching units, and the text of the messages and of USERFUNC."""
 
 import math
+import struct
 
+import dll_emulator
 import pytest
 from dll_emulator import EmulationError
 from value_table import FAILURE_VALUES, SIGNATURES, Line
@@ -282,3 +284,42 @@ def test_an_import_the_process_does_not_provide_stops_the_call_naming_it(load_dl
     dll.call("KPAMES", 0, 1, result=None)
     with pytest.raises(EmulationError, match=r"DHPT\(-1.0, 298.15\): the DLL called msvcrt.dll!fputs, which "):
         dll.call("DHPT", -1.0, 298.15)
+
+
+# vfprintf, the one formatting output call the DLL imports (its runtime reports fatal errors through
+# it): the captured text is what msvcrt would print.
+VFPRINTF = [
+    (b"In %s with argument %d\n", [("s", b"USERFUNC"), ("<i", -5)], "In USERFUNC with argument -5\n"),
+    (b"%5.2f|%-4d|%x|%%|%c", [("<d", 3.14159), ("<i", -7), ("<I", 255), ("<i", 65)], " 3.14|-7  |ff|%|A"),
+    (b"%e %g", [("<d", 2.5e7), ("<d", 1.0e-5)], "2.500000e+07 1e-05"),
+    (b"%*d|%lld", [("<i", 6), ("<i", 42), ("<q", 1 << 40)], "    42|1099511627776"),
+]
+
+
+@pytest.mark.parametrize("fmt, args, text", VFPRINTF)
+def test_vfprintf_output_is_captured(fresh_dll, fmt, args, text):
+    va = b""
+    for kind, value in args:
+        if kind == "s":
+            at = fresh_dll.malloc(len(value) + 1)
+            fresh_dll.uc.mem_write(at, value + b"\0")
+            va += struct.pack("<I", at)
+        else:
+            va += struct.pack(kind, value)
+    fmt_at, va_at = fresh_dll.malloc(len(fmt) + 1), fresh_dll.malloc(len(va))
+    fresh_dll.uc.mem_write(fmt_at, fmt + b"\0")
+    fresh_dll.uc.mem_write(va_at, va)
+    stderr = dll_emulator.IOB + 2 * dll_emulator.FILE_SIZE
+    _, vfprintf = dll_emulator.IMPORTS["msvcrt.dll"]["vfprintf"]
+    assert vfprintf(fresh_dll, [stderr, fmt_at, va_at]) == len(text)
+    assert fresh_dll.take_output("stderr") == text
+
+
+@pytest.mark.parametrize("address, fault", [
+    (0, "execution of unmapped memory at 0x00000000"),
+    (dll_emulator.DATA, "execution of non-code memory at 0x00015000"),
+])
+def test_a_jump_outside_the_code_is_caught(fresh_dll, address, fault):
+    fresh_dll.exports["FUNC"] = address
+    with pytest.raises(EmulationError, match=rf"FUNC\(1\): {fault}"):
+        fresh_dll.call("FUNC", 1, result="int32")

@@ -27,6 +27,7 @@ which the DLL's own code runs, is exact. Values that pass through exp or pow the
 real processor's in the seventh or eighth digit.
 """
 
+import bisect
 import struct
 import time
 
@@ -41,6 +42,12 @@ from unicorn import (
     UC_HOOK_MEM_FETCH_PROT,
     UC_HOOK_MEM_READ_PROT,
     UC_HOOK_MEM_WRITE_PROT,
+    UC_MEM_FETCH_PROT,
+    UC_MEM_FETCH_UNMAPPED,
+    UC_MEM_READ_PROT,
+    UC_MEM_READ_UNMAPPED,
+    UC_MEM_WRITE_PROT,
+    UC_MEM_WRITE_UNMAPPED,
     UC_MODE_32,
     UC_PROT_ALL,
     UC_PROT_EXEC,
@@ -263,6 +270,7 @@ class EmulatedDll:
         self._bind_imports()
         self._protect_image()
         self._bind_exports()
+        self._read_routines()
         self._hook_faults()
         self._attach()
 
@@ -270,7 +278,9 @@ class EmulatedDll:
 
     def _map_system(self):
         uc = self.uc
-        for address, size, perms in ((THUNKS, PAGE, UC_PROT_READ | UC_PROT_EXEC),
+        # The import stubs can be executed but not read: an import that is data to the DLL but a routine
+        # here is caught when the DLL reads it.
+        for address, size, perms in ((THUNKS, PAGE, UC_PROT_EXEC),
                                       (CODE, PAGE, UC_PROT_READ | UC_PROT_EXEC),
                                       (GDT, PAGE, UC_PROT_READ | UC_PROT_WRITE),
                                       (TEB, PAGE, UC_PROT_READ | UC_PROT_WRITE),
@@ -278,17 +288,13 @@ class EmulatedDll:
                                       (DATA, DATA_SIZE, UC_PROT_READ | UC_PROT_WRITE),
                                       (STACK, STACK_SIZE, UC_PROT_READ | UC_PROT_WRITE),
                                       (HEAP, HEAP_SIZE, UC_PROT_READ | UC_PROT_WRITE)):
-            uc.mem_map(address, size, UC_PROT_ALL)
-            uc.mem_write(address, bytes([HLT]) * size if perms & UC_PROT_EXEC else bytes(size))
-            uc.mem_protect(address, size, perms)
+            uc.mem_map(address, size, perms)  # zero-filled
 
         code = bytearray([HLT]) * PAGE
         code[0:len(INITTERM)] = INITTERM
         off = RETURN_DOUBLE_AT - CODE
         code[off:off + 6] = b"\xDD\x1D" + struct.pack("<I", RESULT_SLOT)  # fstp qword [RESULT_SLOT]
-        uc.mem_protect(CODE, PAGE, UC_PROT_ALL)
-        uc.mem_write(CODE, bytes(code))
-        uc.mem_protect(CODE, PAGE, UC_PROT_READ | UC_PROT_EXEC)
+        uc.mem_write(CODE, bytes(code))  # the loader writes past the protection
 
         # Segments: flat 32-bit code, data and stack; FS based at the thread block.
         gdt = bytes(8)
@@ -392,14 +398,14 @@ class EmulatedDll:
         self.imports = []
         for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", []):
             dll = entry.dll.decode()
-            table = _IMPORTS.get(dll.lower(), {})
+            table = IMPORTS.get(dll.lower(), {})
             for imp in entry.imports:
                 name = imp.name.decode() if imp.name else f"#{imp.ordinal}"
                 qualified = f"{dll}!{name}"
                 self.imports.append(qualified)
                 iat = imp.address - preferred + self.base
-                if name in _DATA_IMPORTS and name not in self._missing:
-                    uc.mem_write(iat, struct.pack("<I", _DATA_IMPORTS[name]))
+                if name in DATA_IMPORTS and name not in self._missing:
+                    uc.mem_write(iat, struct.pack("<I", DATA_IMPORTS[name]))
                     continue
                 if name == "_initterm" and name not in self._missing:
                     uc.mem_write(iat, struct.pack("<I", INITTERM_AT))
@@ -421,9 +427,7 @@ class EmulatedDll:
                         stubs[off:off + 3] = b"\xC2" + struct.pack("<H", 4 * argc)
                     self._thunks[thunk] = (qualified, handler)
                 uc.mem_write(iat, struct.pack("<I", thunk))
-        uc.mem_protect(THUNKS, PAGE, UC_PROT_ALL)
         uc.mem_write(THUNKS, bytes(stubs))
-        uc.mem_protect(THUNKS, PAGE, UC_PROT_READ | UC_PROT_EXEC)
         uc.hook_add(UC_HOOK_CODE, self._on_import, begin=THUNKS, end=THUNKS + PAGE - 1)
         uc.hook_add(UC_HOOK_CODE, self._on_initterm, begin=INITTERM_AT, end=INITTERM_AT)
 
@@ -471,15 +475,40 @@ class EmulatedDll:
         return False
 
     def where(self, address):
-        """An address as a reader can look it up: the export it belongs to or its RVA in the image."""
-        if self.base <= address < self.base + self.image_size:
-            rva = address - self.base
-            preceding = [(a, n) for n, a in self.exports.items() if a <= address]
-            if preceding:
-                a, n = max(preceding)
-                return f"RVA 0x{rva:x} ({n}+0x{address - a:x} or a routine after it)"
+        """An address as a reader can look it up: the routine it lies in (from the image's symbol table,
+        or else the nearest export below it) and its RVA."""
+        if not self.base <= address < self.base + self.image_size:
+            return f"0x{address:08x} (outside the image)"
+        rva = address - self.base
+        at = bisect.bisect_right(self._routine_rvas, rva) - 1
+        if at < 0:
             return f"RVA 0x{rva:x}"
-        return f"0x{address:08x} (outside the image)"
+        start, name = self._routines[at]
+        return f"{name}+0x{rva - start:x} (RVA 0x{rva:x})"
+
+    def _read_routines(self):
+        """Start and name of each routine: the function symbols of the COFF symbol table when the image
+        keeps one, the exports otherwise."""
+        routines = {address - self.base: name for name, address in self.exports.items()}
+        header = self.pe.FILE_HEADER
+        table, count = header.PointerToSymbolTable, header.NumberOfSymbols
+        data = self.pe.__data__
+        if table and count and table + 18 * count + 4 <= len(data):
+            strings = table + 18 * count
+            i = 0
+            while i < count:
+                raw, value, section, kind, _, aux = struct.unpack_from("<8sIhHBB", data, table + 18 * i)
+                i += 1 + aux
+                if kind != 0x20 or not 0 < section <= len(self.pe.sections):  # functions only
+                    continue
+                if raw[:4] == b"\0\0\0\0":
+                    (offset,) = struct.unpack("<I", raw[4:])
+                    name = bytes(data[strings + offset:data.find(b"\0", strings + offset)])
+                else:
+                    name = raw.rstrip(b"\0")
+                routines[self.pe.sections[section - 1].VirtualAddress + value] = name.decode("latin-1")
+        self._routines = sorted(routines.items())
+        self._routine_rvas = [rva for rva, _ in self._routines]
 
     # ---------------------------------------------------------------- faults
 
@@ -490,13 +519,16 @@ class EmulatedDll:
         self.uc.hook_add(UC_HOOK_INTR, self._on_interrupt)
 
     def _on_bad_access(self, uc, access, address, size, value, user_data):
-        kinds = {UC_HOOK_MEM_READ_UNMAPPED: "read of unmapped", UC_HOOK_MEM_WRITE_UNMAPPED: "write to unmapped",
-                 UC_HOOK_MEM_FETCH_UNMAPPED: "execution of unmapped", UC_HOOK_MEM_READ_PROT: "read of protected",
-                 UC_HOOK_MEM_WRITE_PROT: "write to read-only", UC_HOOK_MEM_FETCH_PROT: "execution of non-code"}
-        # access is a UC_MEM_* code; the hook constants are 1 << (code) for these kinds.
-        what = kinds.get(1 << access, f"access {access} to")
+        what = {UC_MEM_READ_UNMAPPED: "read of unmapped", UC_MEM_WRITE_UNMAPPED: "write to unmapped",
+                UC_MEM_FETCH_UNMAPPED: "execution of unmapped", UC_MEM_READ_PROT: "read of unreadable",
+                UC_MEM_WRITE_PROT: "write to read-only", UC_MEM_FETCH_PROT: "execution of non-code"}.get(
+                    access, f"access {access} to")
         self._fault = (f"{what} memory at 0x{address:08x} ({size} bytes) from "
                        f"{self.where(uc.reg_read(UC_X86_REG_EIP))}")
+        stub = self._thunks.get(address & ~(THUNK_SIZE - 1))
+        if access != UC_MEM_FETCH_PROT and stub is not None:
+            self._fault = (f"{stub[0]} read as data from {self.where(uc.reg_read(UC_X86_REG_EIP))}: "
+                           "this emulated process provides it as a routine")
         return False
 
     def _on_interrupt(self, uc, number, user_data):
@@ -532,7 +564,7 @@ class EmulatedDll:
         try:
             uc.emu_start(address, stop, timeout=CALL_TIMEOUT_US)
         except UcError as e:
-            raise EmulationError(f"{what}: {self._fault or e} ") from None
+            raise EmulationError(f"{what}: {self._fault or e}") from None
         except EmulationError as e:
             raise EmulationError(f"{what}: {e}") from None
         seconds = time.perf_counter() - started
@@ -1004,7 +1036,7 @@ def _virtual_query(p, a):
 
 # name -> (number of 32-bit arguments for __stdcall, or None for __cdecl; handler). A handler gets the
 # process and the arguments and returns EAX (None: leave it).
-_IMPORTS = {
+IMPORTS = {
     "kernel32.dll": {
         "CloseHandle": (1, _one),
         "CreateSemaphoreW": (4, _new_handle),
@@ -1068,4 +1100,4 @@ _IMPORTS = {
 }
 
 # Imports that are data, not code: the import address table holds the address of the variable.
-_DATA_IMPORTS = {"_iob": IOB, "__mb_cur_max": MB_CUR_MAX}
+DATA_IMPORTS = {"_iob": IOB, "__mb_cur_max": MB_CUR_MAX}
