@@ -21,9 +21,10 @@ from value_table import FAILURE_VALUES, SIGNATURES, Line
 #
 # The emulated processor computes as a real one: SSE2 arithmetic, on which the DLL's own code runs,
 # is IEEE-exact, and with the x87 control word a Windows thread starts with (53-bit precision) the
-# x87 instructions behind the 32-bit runtime's exp, log and pow round within one unit in the last place
-# (exp(0.5), pow(0.11, 1.5) and log(10) come out exact). The emulator's x87 unit powers up with
-# control word 0, i.e. 24-bit precision: left so, exp and pow would be wrong by a few 1e-8. What is
+# 32-bit runtime's exp, log and pow, which run on the x87 unit, are good to a few units in the last
+# place (measured: exp(0.5) and log(10) correctly rounded, pow(0.11, 1.5) 3.8e-16 off). The emulator's
+# x87 unit powers up with control word 0, i.e. 24-bit precision: left so, exp(0.5) would be 3.2e-8
+# and pow(0.11, 1.5) 1.6e-7 off, and property values a few 1e-7 (the harness sets it). What is
 # left are the two C runtimes: the native build's and the DLL's exp, log and pow may differ in the
 # last bit, and some routines amplify that. Largest deviations measured over the table, and the
 # tolerance with its margin:
@@ -53,7 +54,7 @@ def tolerance(name):
     return AMPLIFIED_TOLERANCE if name in AMPLIFIED else CLOSED_FORM_TOLERANCE
 
 
-def result_of(dll, name):
+def result_of(name):
     return {"d": "double", "i": "int32"}[SIGNATURES[name][1]]
 
 
@@ -61,7 +62,7 @@ def run_line(dll, line):
     """Calls the line's export with its unit code; returns the result."""
     dll.call("KPAMES", line.unit, 0, result=None)
     try:
-        return dll.call(line.name, *line.args, result=result_of(dll, line.name))
+        return dll.call(line.name, *line.args, result=result_of(line.name))
     finally:
         dll.take_output()  # USERFUNC's line; compared in test_userfunc
 
@@ -121,7 +122,7 @@ ONE_CALL_EACH = {
 @pytest.mark.parametrize("name", sorted(ONE_CALL_EACH))
 def test_every_export_keeps_the_standard_calling_convention(dll, name):
     result = SIGNATURES[name][1]
-    got = dll.call(name, *ONE_CALL_EACH[name], result=None if result is None else result_of(dll, name))
+    got = dll.call(name, *ONE_CALL_EACH[name], result=None if result is None else result_of(name))
     dll.take_output()
     if result == "d":
         assert math.isfinite(got) and got not in FAILURE_VALUES

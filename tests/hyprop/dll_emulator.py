@@ -21,10 +21,12 @@ processor instead (unicorn), with a loader and a small system of its own:
 
 What the DLL writes to standard output or standard error through the C runtime is captured per stream.
 
-Limit of the emulated processor: its x87 transcendental instructions (f2xm1, fyl2x, used by the
-32-bit C runtime's exp and pow) are accurate only to a few parts in 1e8, while SSE2 arithmetic, on
-which the DLL's own code runs, is exact. Values that pass through exp or pow therefore differ from a
-real processor's in the seventh or eighth digit.
+Floating point: each call starts with the x87 control word and MXCSR a Windows thread starts with
+(0x027F: 53-bit precision, exceptions masked; 0x1F80). The emulator's own reset values are 0, which
+for the x87 unit means 24-bit precision: the 32-bit C runtime's exp and pow, which run on the x87
+unit, then lose about half their digits (exp(0.5) off by 3.2e-8). With the Windows control word they
+are good to a few units in the last place, and SSE2 arithmetic, on which the DLL's own code runs, is
+exact.
 """
 
 import bisect
