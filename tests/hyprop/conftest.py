@@ -13,8 +13,8 @@ import pytest
 try:
     import dll_emulator
 except ImportError as missing:
-    raise pytest.UsageError(f"{missing}: the emulated DLL test needs Debian's python3-unicorn and python3-pefile "
-                            "(apt-get install python3-unicorn python3-pefile)") from None
+    raise pytest.UsageError(f"{missing}: the emulated DLL test needs Debian's python3-unicorn and "
+                            "python3-pefile (apt-get install python3-unicorn python3-pefile)") from None
 
 import value_table
 

@@ -30,6 +30,8 @@ exact.
 """
 
 import bisect
+import math
+import re
 import struct
 import time
 
@@ -534,7 +536,8 @@ class EmulatedDll:
         return False
 
     def _on_interrupt(self, uc, number, user_data):
-        names = {0: "divide error", 3: "breakpoint", 4: "overflow", 6: "invalid opcode", 13: "general protection"}
+        names = {0: "divide error", 3: "breakpoint", 4: "overflow", 6: "invalid opcode",
+                 13: "general protection"}
         raise EmulationError(f"processor exception {number} ({names.get(number, 'interrupt')}) at "
                              f"{self.where(uc.reg_read(UC_X86_REG_EIP))}")
 
@@ -606,7 +609,7 @@ class EmulatedDll:
         result: "double" (ST0), "int32" (EAX, signed) or None."""
         if name not in self.exports:
             raise EmulationError(f"{name} is not exported")
-        packed = b"".join(struct.pack("<d", a) if isinstance(a, float) else struct.pack("<i", a) for a in args)
+        packed = b"".join(struct.pack("<d" if isinstance(a, float) else "<i", a) for a in args)
         what = f"{name}({', '.join(repr(a) for a in args)})"
         eax = self._run(self.exports[name], packed, result == "double", what)
         if result == "double":
@@ -695,13 +698,6 @@ class _Args:
     def signed(self, i):
         return struct.unpack("<i", self.uc.mem_read(self.esp + 4 + 4 * i, 4))[0]
 
-    def double(self, at):
-        return struct.unpack("<d", self.uc.mem_read(at, 8))[0]
-
-    def address(self, i):
-        """Address of argument word i (the start of a va_list that follows it)."""
-        return self.esp + 4 + 4 * i
-
 
 # ---------------------------------------------------------------- the imports
 
@@ -729,7 +725,8 @@ def _fwrite(p, a):
 
 
 def _format(p, fmt, va):
-    """printf formatting of fmt with the arguments starting at address va (the common conversions)."""
+    """msvcrt's printf formatting of fmt with the arguments starting at address va (the common
+    conversions)."""
     out = bytearray()
     i = 0
     while i < len(fmt):
@@ -753,27 +750,44 @@ def _format(p, fmt, va):
             va += 4
             spec = spec.replace(b"*", str(n).encode(), 1)
         flags = spec.rstrip(b"hlLqjzt").decode()
-        wide = spec.endswith(b"ll") or spec.endswith(b"I64") or spec.endswith(b"q") or spec.endswith(b"j")
+        wide = spec.endswith(b"ll") or spec.endswith(b"q") or spec.endswith(b"j")
         if conv in "di":
             fmtc, size = ("<q", 8) if wide else ("<i", 4)
             (v,) = struct.unpack(fmtc, p.uc.mem_read(va, size))
-            out += ("%" + flags + "d").__mod__(v).encode()
+            out += (f"%{flags}d" % v).encode()
         elif conv in "uxXo":
             fmtc, size = ("<Q", 8) if wide else ("<I", 4)
             (v,) = struct.unpack(fmtc, p.uc.mem_read(va, size))
-            out += ("%" + flags + conv).__mod__(v).encode()
-        elif conv in "eEfFgGaA":
+            out += (f"%{flags}{conv}" % v).encode()
+        elif conv in "eEfFgG":
             size = 8
             (v,) = struct.unpack("<d", p.uc.mem_read(va, 8))
-            out += ("%" + flags + conv).__mod__(v).encode()
+            # msvcrt writes at least three exponent digits (1e-005), then pads to the width; infinities
+            # and NaNs are left as C99 writes them.
+            m = re.fullmatch(r"([-+ #0]*)([0-9]*)(\.[0-9]*)?", flags)
+            if m is None:
+                raise EmulationError(f"printf format {fmt!r}: conversion %{flags}{conv} not provided")
+            signs, width = m.group(1), int(m.group(2) or 0)
+            bare = "%" + signs.replace("-", "").replace("0", "") + (m.group(3) or "") + conv
+            text = (bare % v).encode()
+            text = re.sub(rb"([eE][+-])([0-9][0-9])$", rb"\g<1>0\2", text)
+            if len(text) < width:
+                if "-" in signs:
+                    text = text.ljust(width)
+                elif "0" in signs and math.isfinite(v):
+                    sign = text[:1] if text[:1] in b"+- " else b""
+                    text = sign + text[len(sign):].rjust(width - len(sign), b"0")
+                else:
+                    text = text.rjust(width)
+            out += text
         elif conv == "c":
             size = 4
-            out += ("%" + flags + "c").__mod__(p.uc.mem_read(va, 1)[0]).encode()
+            out += (f"%{flags}c" % p.uc.mem_read(va, 1)[0]).encode()
         elif conv == "s":
             size = 4
             (s,) = struct.unpack("<I", p.uc.mem_read(va, 4))
             text = _c_string(p.uc, s).decode("latin-1") if s else "(null)"
-            out += ("%" + flags + "s").__mod__(text).encode("latin-1")
+            out += (f"%{flags}s" % text).encode("latin-1")
         elif conv == "p":
             size = 4
             (v,) = struct.unpack("<I", p.uc.mem_read(va, 4))
