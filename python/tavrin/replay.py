@@ -277,8 +277,10 @@ def tanks_initial_pressure(case) -> float:
 
 
 def default_out_dir(case, log_path: Path) -> Path:
-    stem = case.source.stem if case.source else "case"
-    return Path("results") / f"{stem}_replay_{Path(log_path).stem}"
+    """The fill's own results folder of the case, sub-folder replay_<log name>."""
+    from tavrin import run as runner
+
+    return runner.default_out_dir(case) / f"replay_{Path(log_path).stem}"
 
 
 def result_files(folder: Path) -> list[Path]:
@@ -363,7 +365,7 @@ def replay(case, station_log: str | Path, *, columns: dict[str, ColumnChoice] | 
 
     The log is read with the ``columns`` mapping (parse_columns entries or their text), checked and
     converted before anything is written; the results go to ``out_dir`` (default
-    results/<case>_replay_<log>). Returns the ReplayResults.
+    results/<case>/replay_<log>). Returns the ReplayResults.
     """
     from tavrin import run as runner
 
@@ -460,7 +462,7 @@ def add_arguments(parser) -> None:
     parser.add_argument("--compare", action="append", metavar="COL[UNIT]=SIMULATED",
                         help="with --report: lay a log column over a simulated column (name or a unique part of "
                              "it); repeatable")
-    parser.add_argument("-o", "--output", metavar="DIR", help="results folder (default: results/<case>_replay_<log>)")
+    parser.add_argument("-o", "--output", metavar="DIR", help="results folder (default: results/<case>/replay_<log>)")
     parser.add_argument("--report", action="store_true", help="write the HTML report of the replay")
     parser.add_argument("--png", action="store_true", help="with --report: also write the plots as PNG files")
 
