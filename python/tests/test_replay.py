@@ -207,3 +207,19 @@ def test_report_compare_names_a_missing_column(engines, tmp_path):
     assert done.stderr == (f"tavrin: --compare: no column 'T_tank9' in {log} (columns: clock [min], "
                            "P_station [bar], T_gas [K], T_tank3)\n")
     assert not (tmp_path / "out").exists()
+
+
+def test_leak_check_example_replays_from_its_script(engines, tmp_path):
+    log = tmp_path / "leak_check.csv"
+    subprocess.run([sys.executable, str(EXAMPLES / "replay_leak_check" / "make_log.py"), str(log)], check=True,
+                   capture_output=True)
+    res = replay.replay(EXAMPLES / "fueling_70mpa_2tank" / "case.yaml", log, out_dir=tmp_path / "out",
+                        progress=False)
+    series = res.series
+    pause = series["Time [s]"].between(16, 24)
+    assert all(series.loc[pause, "Hose (breakaway) press [MPa]"] == 20.0)
+    assert all(series.loc[pause, "APRR[MPa/min]"] == 0.0)
+    flow = series.set_index("Time [s]")["Mass flow [g/s]"]
+    assert flow[25] < 0.5 * flow[15]  # the flow falls during the leak check
+    assert res.ended_by == "end of log"
+    assert res.summary["Log end [s]"] == res.summary["End time [s]"]
