@@ -250,9 +250,9 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
         raise TavrinError(f"{path}:{lines[-1]}: the log lasts {t[-1]:g} s, longer than the longest fill of "
                           f"{MAX_LOG_TIME:g} s")
     if initial_pressure is not None and p[0] < initial_pressure:
-        raise TavrinError(f"{path}:{lines[0]}: {pname}: the station pressure {texts['p'][0]} {unit_text['p']} "
-                          f"({p[0]:g} MPa) at the start is below the tanks' initial pressure "
-                          f"{initial_pressure:g} MPa")
+        in_mpa = "" if unit_of["p"] == units.ureg.Unit(_TARGET["p"]) else f" ({p[0]:g} MPa)"
+        raise TavrinError(f"{path}:{lines[0]}: {pname}: the station pressure {texts['p'][0]} {unit_text['p']}"
+                          f"{in_mpa} at the start is below the tanks' initial pressure {initial_pressure:g} MPa")
     return StationLog(path, t, p, temp, lines, {k: header[i] for k, i in index.items()}, unit_text, offset, header)
 
 

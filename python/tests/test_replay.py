@@ -107,6 +107,8 @@ def test_bad_mapping_names_the_entry_or_the_header(tmp_path, text, columns, mess
         ("t,p,T\n0,20,25\n1,21\n", "{log}:3: no value in column 'T' (the row has 2 values)"),
         ("t,p,T\n0,20,25\n\n1,21,25\n1,22,25\n", "{log}:5: t: time 1 is not after the time 1 of line 4"),
         ("t,p,T\n0,20,25\n1,-2,25\n", "{log}:3: p: pressure -2 MPa is not above 0"),
+        ("t,p,T\n0,19.5,25\n1,25,25\n",
+         "{log}:2: p: the station pressure 19.5 MPa at the start is below the tanks' initial pressure 20 MPa"),
         ("t,p [bar],T\n0,150,25\n1,250,25\n",
          "{log}:2: p [bar]: the station pressure 150 bar (15 MPa) at the start is below the tanks' initial "
          "pressure 20 MPa"),
