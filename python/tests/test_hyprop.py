@@ -43,7 +43,7 @@ def assert_same_bits(got, expected):
     got, expected = np.asarray(got, dtype=np.float64), np.asarray(expected, dtype=np.float64)
     assert got.shape == expected.shape
     differ = bits(got) != bits(expected)
-    assert not differ.any(), f"{differ.sum()} values differ, first: {got[differ][:3]} != {expected[differ][:3]}"
+    assert not differ.any(), f"{differ.sum()} differ, first: {got[differ][:3]} != {expected[differ][:3]}"
 
 
 @pytest.fixture(autouse=True)
@@ -205,8 +205,7 @@ def test_exports_equal_the_shared_library(clib, unit_code):
     T = np.array([s[2] for s in STATES if s[0] == unit_code])
     hyprop.KPAMES(unit_code, 0)
     clib.KPAMES(unit_code, 0)
-    h, s, u, v = (hyprop.DHPT(P, T, raw=True), hyprop.DSPT(P, T, raw=True), hyprop.DUPT(P, T, raw=True),
-                  hyprop.DVPT(P, T, raw=True))
+    h, s, u, v = (getattr(hyprop, name)(P, T, raw=True) for name in ("DHPT", "DSPT", "DUPT", "DVPT"))
     arguments = {name: (P, T) for name in C_EXPORTS[:10]}
     arguments.update(DTPH=(P, h), DTPS=(P, s), DTPV=(P, v), DTUV=(u, v), DPUV=(u, v), DPTV=(T, v))
     for name, (x, y) in arguments.items():
@@ -251,8 +250,8 @@ def test_arguments_broadcast_as_numpy_does(p_shape, t_shape, shape):
     else:
         assert isinstance(got, np.ndarray) and got.dtype == np.float64 and got.shape == shape
     pb, tb = np.broadcast_arrays(p, t)
-    assert_same_bits(got, np.reshape([hyprop.DHPT(float(a), float(b)) for a, b in zip(pb.ravel(), tb.ravel())],
-                                     shape))
+    one_by_one = [hyprop.DHPT(float(a), float(b)) for a, b in zip(pb.ravel(), tb.ravel())]
+    assert_same_bits(got, np.reshape(one_by_one, shape))
 
 
 @pytest.mark.parametrize(
@@ -266,6 +265,7 @@ def test_arguments_broadcast_as_numpy_does(p_shape, t_shape, shape):
         lambda a: a.astype(np.int64),  # integers
         lambda a: a.tolist(),  # a list
     ],
+    ids=["reversed", "fortran-order", "strided", "float32", "big-endian", "int64", "list"],
 )
 def test_any_array_layout_gives_the_values_of_a_contiguous_copy(make):
     hyprop.KPAMES(0, 0)
@@ -275,7 +275,8 @@ def test_any_array_layout_gives_the_values_of_a_contiguous_copy(make):
 
 
 def test_shapes_that_do_not_broadcast_are_refused():
-    with pytest.raises(ValueError, match=r"^DHPT: arguments could not be broadcast together with shapes \(3,\) \(4,\)$"):
+    message = r"^DHPT: arguments could not be broadcast together with shapes \(3,\) \(4,\)$"
+    with pytest.raises(ValueError, match=message):
         hyprop.DHPT(np.ones(3), np.ones(4))
 
 
@@ -301,38 +302,55 @@ def test_threads_compute_the_same_values():
 # --- failures: NaN and one warning per call, or the raw values -----------------------------------------
 
 
-@pytest.mark.parametrize(
-    "routine, args, raw, message",
-    [
-        ("DHPT", ([-1.0, 1.0e6, 1.0e6, 2.5e9], [25.0, 25.0, 1000.0, 25.0]), [OUT_OF_RANGE, None, OUT_OF_RANGE,
-                                                                             OUT_OF_RANGE],
-         "DHPT: 3 of 4 results are NaN: 3 out of range"),
-        ("DHTD", ([20.0 - 273.15, 32.9 - 273.15, 40.0 - 273.15, np.nan],), [None, NO_CONVERGENCE, OUT_OF_RANGE,
-                                                                            OUT_OF_RANGE],
-         "DHTD: 3 of 4 results are NaN: 2 out of range, 1 no convergence"),
-        ("DAIPPT", (1.0e6, [25.0, 85.0]), [UNAVAILABLE, UNAVAILABLE], "DAIPPT: 2 of 2 results are NaN: 2 not "
-                                                                      "available for hydrogen"),
-        ("DSIGT", (20.0,), UNAVAILABLE, "DSIGT: 1 of 1 result is NaN: 1 not available for hydrogen"),
-        ("DXPH", ([5.0e5], [1.0e9]), [OUT_OF_RANGE], "DXPH: 1 of 1 result is NaN: 1 out of range"),
-    ],
-    ids=["out-of-range", "saturation", "placeholder-array", "placeholder-scalar", "wet-test"],
-)
+# Calls at the initial settings (Pa, degC): the raw result of each element (None where it succeeds) and
+# the one warning of the call.
+OK = None
+FAILURES = {
+    "out-of-range": (
+        "DHPT",
+        ([-1.0, 1.0e6, 1.0e6, 2.5e9], [25.0, 25.0, 1000.0, 25.0]),
+        [OUT_OF_RANGE, OK, OUT_OF_RANGE, OUT_OF_RANGE],
+        "DHPT: 3 of 4 results are NaN: 3 out of range",
+    ),
+    "saturation": (  # 20 K, 32.9 K (the solver fails near the critical point), 40 K, NaN
+        "DHTD",
+        ([20.0 - 273.15, 32.9 - 273.15, 40.0 - 273.15, np.nan],),
+        [OK, NO_CONVERGENCE, OUT_OF_RANGE, OUT_OF_RANGE],
+        "DHTD: 3 of 4 results are NaN: 2 out of range, 1 no convergence",
+    ),
+    "placeholder-array": (
+        "DAIPPT",
+        (1.0e6, [25.0, 85.0]),
+        [UNAVAILABLE, UNAVAILABLE],
+        "DAIPPT: 2 of 2 results are NaN: 2 not available for hydrogen",
+    ),
+    "placeholder-scalar": (
+        "DSIGT",
+        (20.0,),
+        [UNAVAILABLE],
+        "DSIGT: 1 of 1 result is NaN: 1 not available for hydrogen",
+    ),
+    "wet-test": ("DXPH", ([5.0e5], [1.0e9]), [OUT_OF_RANGE], "DXPH: 1 of 1 result is NaN: 1 out of range"),
+}
+
+
+@pytest.mark.parametrize("routine, args, raw, message", FAILURES.values(), ids=FAILURES.keys())
 def test_failures_become_nan_with_one_warning_that_counts_them(routine, args, raw, message):
     f = getattr(hyprop, routine)
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        got = f(*args)
+        got = np.ravel(f(*args))
     assert [str(w.message) for w in caught] == [message]
     assert caught[0].category is hyprop.HypropWarning and issubclass(hyprop.HypropWarning, RuntimeWarning)
     assert caught[0].filename == __file__  # points at the caller's line
-    failed = np.array([r is not None for r in np.ravel(np.asarray(raw, dtype=object))])
-    assert np.array_equal(np.isnan(np.ravel(got)), failed)
+    failed = np.array([r is not OK for r in raw])
+    assert np.array_equal(np.isnan(got), failed)
 
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        kept = f(*args, raw=True)
-    assert_same_bits(np.ravel(kept)[failed], [r for r in np.ravel(np.asarray(raw, dtype=object)) if r is not None])
-    assert_same_bits(np.ravel(kept)[~failed], np.ravel(got)[~failed])
+        kept = np.ravel(f(*args, raw=True))
+    assert_same_bits(kept[failed], [r for r in raw if r is not OK])
+    assert_same_bits(kept[~failed], got[~failed])
 
 
 def test_no_convergence_of_an_inverse_routine():
@@ -344,7 +362,8 @@ def test_no_convergence_of_an_inverse_routine():
 
 
 def test_an_unknown_character_code_gives_nan_with_a_warning():
-    with pytest.warns(hyprop.HypropWarning, match=r"^DCRP: character code 'q' not recognised; result is NaN$"):
+    message = r"^DCRP: character code 'q' not recognised; result is NaN$"
+    with pytest.warns(hyprop.HypropWarning, match=message):
         assert np.isnan(hyprop.DCRP("q"))
     with pytest.warns(hyprop.HypropWarning, match="character code '' not recognised"):
         assert np.isnan(hyprop.DFC(""))
@@ -424,7 +443,8 @@ def test_messages_reach_standard_output_in_order(capfd):
     hyprop.KPAMES(3, 2)  # only 1 switches the messages on
     hyprop.DHPT(-1.0, 25.0, raw=True)
     hyprop.DCRP("q", raw=True)
-    assert capfd.readouterr().out == "before\n**** OUT OF RANGE AT DHPT FOR H2 WHEN P = -0.1000000E+01  ****\nafter\n"
+    message = "**** OUT OF RANGE AT DHPT FOR H2 WHEN P = -0.1000000E+01  ****\n"
+    assert capfd.readouterr().out == "before\n" + message + "after\n"
 
 
 def test_test_routines_and_their_integer_arguments(capfd):
