@@ -41,12 +41,9 @@ else()
   # The module's tests need the evaluator and the shared library (compared through ctypes).
   add_dependencies(_tavrin_hyprop tavrin_hyprop_eval hyprop)
 
-  # Installed beside the tavrin package.
-  if(NOT DEFINED TAVRIN_PYTHON_INSTALL_DIR)
-    set(TAVRIN_PYTHON_INSTALL_DIR "lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/dist-packages"
-      CACHE STRING "Directory, relative to the install prefix, of the tavrin Python package")
-  endif()
-  install(TARGETS _tavrin_hyprop LIBRARY DESTINATION ${TAVRIN_PYTHON_INSTALL_DIR} COMPONENT python)
+  # Installed with the tavrin package, beside it in the same site folder, when it has been built (the
+  # quick start builds only the engines).
+  install(TARGETS _tavrin_hyprop LIBRARY DESTINATION ${TAVRIN_PYTHON_DIR} COMPONENT tavrin OPTIONAL)
 endif()
 
 if(TEST python_front_end)
