@@ -10,4 +10,5 @@ tavrin_warnings(tavrin_replay_core)
 add_executable(tavrin_replay ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
 target_link_libraries(tavrin_replay PRIVATE tavrin_replay_core)
 tavrin_warnings(tavrin_replay)
-install(TARGETS tavrin_replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tavrin)
+# OPTIONAL: an install after a build of only the other engines still succeeds.
+install(TARGETS tavrin_replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tavrin OPTIONAL)
