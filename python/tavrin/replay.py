@@ -426,7 +426,7 @@ def summary_lines(res: ReplayResults) -> list[str]:
     return lines + [f"results in {res.folder}"]
 
 
-def resolve_pair(pair, header: list[str], log_path) -> object:
+def resolve_pair(pair, header: list[str], log_path):
     """A --compare pair with its log column found in ``header``: the column as written, as written with its
     [unit], or by its name without the [unit] its header carries; the unit, when not given, is the header's."""
     whole = f"{pair.measured} [{pair.unit}]" if pair.unit else pair.measured

@@ -177,6 +177,9 @@ def write_replay_report(res, *, case_file: Path | None = None, pairs: list[Pair]
 
         rows = []
         if pairs:
+            from tavrin.replay import resolve_pair
+
+            pairs = [resolve_pair(p, log.header, log.source) for p in pairs]
             where = "--compare"
             simulated = [match_column(p.simulated, columns, where) for p in pairs]
             if len(set(simulated)) < len(simulated):
