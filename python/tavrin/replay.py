@@ -241,6 +241,9 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
     pname, tname = header[index["p"]], header[index["T"]]
     for n, line_no in enumerate(lines):
         where = f"{path}:{line_no}"
+        if n and not t[n] > t[n - 1]:  # times that rounding in seconds would merge
+            raise TavrinError(f"{where}: {header[index['time']]}: time {texts['time'][n]} {unit_text['time']} is "
+                              f"not after the time of line {lines[n - 1]} once in seconds")
         if not p[n] > 0.0:
             raise TavrinError(f"{where}: {pname}: pressure {texts['p'][n]} {unit_text['p']} is not above 0")
         if not temp[n] > -273.15:
