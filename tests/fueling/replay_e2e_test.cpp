@@ -81,7 +81,8 @@ class ReplayEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     grids_ = new TempDir();
-    ASSERT_EQ(run_command(shell_quoted(TAVRIN_GRIDS) + " " + shell_quoted(grids_->path()) + " > /dev/null"), 0);
+    ASSERT_EQ(run_command(shell_quoted(TAVRIN_GRIDS) + " " + shell_quoted(grids_->path()) + " > /dev/null"),
+              0);
   }
   static void TearDownTestSuite() {
     delete grids_;
