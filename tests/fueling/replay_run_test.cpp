@@ -204,9 +204,11 @@ TEST(Replay, PauseHoldsTheStationAndBalancesMassAndEnergy) {
   EXPECT_LT(flow_pause_end, 0.02 * flow_before);
   EXPECT_GT(flow_after, 0.3 * flow_before);
   EXPECT_LT(worst_mass, 1.0e-9);
-  // The line elements' balances are not exactly conservative in energy (the tanks balance to about
-  // 1e-4 of it): the imbalance grows with the flow, about 1 % of the energy delivered 5 s into the fill
-  // and 0.4 % at its end, and does not grow while the flow stops.
+  // The line elements are not exactly conservative in energy: an end fitting takes the specific
+  // internal energy of the pipe element before it, whose gas the pipe wall heats, in place of its own
+  // balance (its mass is unchanged: every element of a line changes density at the same rate). The
+  // imbalance grows with the flow, about 1 % of the energy delivered 5 s into the fill and 0.4 % at its
+  // end, and does not grow while the flow stops; the tanks balance to about 1e-4 of it.
   EXPECT_LT(worst_energy, 0.02);
   EXPECT_LT(pause_drift, 1.0e-3);
 }
