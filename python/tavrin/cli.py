@@ -11,7 +11,9 @@ from tavrin.errors import TavrinError
 # Subcommand name -> module that provides ``add_arguments(parser)`` and ``run(args) -> int``.
 # Modules are imported only when their subcommand runs, so a missing optional dependency of one
 # subcommand never breaks the others.
-COMMANDS: dict[str, tuple[str, str]] = {}
+COMMANDS: dict[str, tuple[str, str]] = {
+    "report": ("tavrin.report", "write the HTML report of a results folder (figures, summary, inputs)"),
+}
 
 
 def build_parser() -> argparse.ArgumentParser:
