@@ -474,6 +474,9 @@ def _point_figures(point: results.SweepPoint, overlay: _Overlay, png_dir, png_st
     line(ax, "Mass flow [g/s]", HOSE_COLOUR, "station mass flow (one-second mean)")
     allowed = summary["Allowable peak mass flow rate [g/s]"]
     note = _limit_line(ax, allowed, f"allowable peak flow {allowed:.3f} g/s", float(s["Mass flow [g/s]"].max()))
+    i_peak = int(s["Mass flow [g/s]"].to_numpy().argmax())
+    ax.plot([t[i_peak]], [s["Mass flow [g/s]"].iloc[i_peak]], marker="v", color=LIMIT_COLOUR, linestyle="none",
+            label=f"peak {summary['Peak mass flow rate [g/s]']:.3f} g/s")
     _finish(ax, f"Station mass flow, {where}", "Time [s]", "Mass flow [g/s]")
     add(fig, "massflow", "Station mass flow",
         f"Peak mass flow {summary['Peak mass flow rate [g/s]']:.3f} g/s against the allowable "
@@ -598,11 +601,11 @@ def _pair_figures(comparisons, overlay: _Overlay, series, png_dir, png_stem, col
         ax_diff.axhline(0.0, color="0.6", linewidth=0.8)
         ax_diff.plot(mt[inside], diff, color=colour, marker="o", markersize=3, linewidth=0.8,
                      label="measured − simulated")
-        ax.set_title(f"{name} against {c.simulated}")
-        ax.set_ylabel(f"{_quantity(c.simulated)} [{c.unit}]")
+        ax.set_title(f"{name} against {_label(c.simulated)}")
+        ax.set_ylabel(_label(c.simulated))
         ax.grid(True, color="0.88", linewidth=0.6)
         ax.legend(fontsize="small")
-        _finish(ax_diff, "", "Time [s]", f"Difference [{c.unit}]", outside_legend=False)
+        _finish(ax_diff, "", "Time [s]", _label(f"Difference [{c.unit}]"), outside_legend=False)
         key = f"measured-{number}"
         figures.append(Figure(key, f"Measured {name} against {c.simulated}", _svg(fig, key, png_dir, png_stem)))
     return figures
