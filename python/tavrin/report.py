@@ -177,7 +177,9 @@ def _match_column(name: str, columns: list[str], where: str) -> str:
     fits = [c for c in columns if plain(name) in plain(c)]
     if len(fits) == 1:
         return fits[0]
-    hint = "; in a YAML file quote a name that holds ' #', which otherwise starts a comment" if ".yaml" in where or ".yml" in where else ""
+    hint = ""
+    if where.endswith((".yaml", ".yml")) or ".yaml:" in where or ".yml:" in where:
+        hint = "; in a YAML file quote a name that holds ' #', which otherwise starts a comment"
     if not fits:
         raise TavrinError(f"{where}: no simulated column '{name}' (columns: {', '.join(columns)}){hint}")
     raise TavrinError(
@@ -349,7 +351,7 @@ def _limit_line(ax, value: float, label: str, data_max: float) -> str:
     if value <= 1.25 * data_max or data_max <= 0:
         ax.axhline(value, color=LIMIT_COLOUR, linestyle="--", linewidth=1.2, label=label)
         return ""
-    return f"{label} lies above the plotted range."
+    return f"The {label} lies above the plotted range."
 
 
 def _point_tag(tcool: float) -> str:
@@ -430,7 +432,8 @@ def _point_figures(point: results.SweepPoint, overlay: _Overlay, png_dir, png_st
     for i, n in enumerate(point.tanks):
         line(ax, f"Vehicle tank #{n} gas press [MPa]", tank_colour(i), f"tank #{n} gas")
     limit = summary["Upper limit of hose pressure [MPa]"]
-    note = _limit_line(ax, limit, f"hose pressure limit {limit:.3f} MPa", float(s["Hose (breakaway) press [MPa]"].max()))
+    note = _limit_line(ax, limit, f"hose pressure limit {limit:.3f} MPa",
+                       float(s["Hose (breakaway) press [MPa]"].max()))
     _finish(ax, f"Pressures, {where}", "Time [s]", "Pressure [MPa]")
     add(fig, "pressures", "Pressures",
         f"Ending hose pressure {summary['Ending hose press [MPa]']:.3f} MPa against the limit {limit:.3f} MPa. "
@@ -737,8 +740,8 @@ def _defuel_summary_html(defuel: results.DefuelResults, sheet_values) -> str:
         columns = {0: "gas press [MPa]", 1: "gas temp [degC]"}.get(defuel.stop_criterion, "SOC [-]")
         final = max(s[f"Vehicle tank #{n} {columns}"].iloc[-1] for n in defuel.tanks)
         rows.insert(0, ["Stop quantity", f"largest tank {name} [{unit}]"])
-        rows.insert(1, ["End value", defuel.end_value])
-        rows.insert(2, ["Stop quantity at the last row", float(final)])
+        rows.insert(1, [f"End value [{unit}]", defuel.end_value])
+        rows.insert(2, [f"Stop quantity at the last row [{unit}]", float(final)])
         text = ("The run ends when the stop quantity falls to the end value; the last row carries the output time "
                 "that was due next, which can lie after the moment the run stopped.")
     else:
@@ -748,6 +751,7 @@ def _defuel_summary_html(defuel: results.DefuelResults, sheet_values) -> str:
             rows.append(["Control", f"ramp rate {sheet_values[21]:.3f} MPa/min"])
         else:
             rows.append(["Control", f"flow target {sheet_values[21]:.3f} g/s"])
+    rows = [[_label(name), value] for name, value in rows]
     return _table(["Quantity", "Value"], rows, cls="summary") + f"<p>{_esc(text)}</p>"
 
 
@@ -926,7 +930,8 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
     sections.append(("files", "Result files", _files_html(res, folder)))
 
     legend = ", ".join(f"tank #{n}: {tank_colour(i).removeprefix('tab:')}" for i, n in enumerate(tanks))
-    nav = "<nav><ul>" + "".join(f'<li><a href="#{key}">{_esc(name)}</a></li>' for key, name, _ in sections) + "</ul></nav>"
+    links = "".join(f'<li><a href="#{key}">{_esc(name)}</a></li>' for key, name, _ in sections)
+    nav = f"<nav><ul>{links}</ul></nav>"
     page = [
         "<!DOCTYPE html>",
         '<html lang="en"><head><meta charset="utf-8">',
@@ -953,7 +958,8 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
 
 
 def add_arguments(parser) -> None:
-    parser.add_argument("results_dir", metavar="RESULTS_DIR", help="folder with the result files of a fill or defueling")
+    parser.add_argument("results_dir", metavar="RESULTS_DIR",
+                        help="folder with the result files of a fill or defueling")
     parser.add_argument("-o", "--output", metavar="FILE", help="HTML file to write (default RESULTS_DIR/report.html)")
     parser.add_argument("--png", action="store_true", help="also write each figure as a PNG file beside the report")
     parser.add_argument("--case", metavar="CASE.yaml", help="case file to echo; its 'measured' section is used too")

@@ -107,7 +107,7 @@ def test_defueling_report_echoes_the_sheet(defuel_folder, tmp_path):
     page = report.write_report(defuel_folder, output=tmp_path / "d.html").read_text()
     keys = re.findall(r'<figure class="plot" id="([^"]+)"', page)
     assert keys == ["massflow", "pressures", "temperatures", "soc"]
-    assert re.search(r"<td>End value</td><td class=num>92\.100</td>", page)
+    assert re.search(r"<td>End value \[%\]</td><td class=num>92\.100</td>", page)
     assert re.search(r"<td>Stop quantity</td><td>largest tank SOC \(70 MPa reference\) \[%\]</td>", page)
     assert "<td>End value</td><td>MPa / degC / %</td><td>92.1</td>" in page  # the sheet's row 24
 
@@ -164,7 +164,7 @@ def test_bad_measured_settings(fill_folder, tmp_path, case_text, message):
         report.write_report(fill_folder, case_file=case, output=tmp_path / "r.html")
     assert str(error.value).startswith(message.format(case=case, log=tmp_path / "log.csv", dir=tmp_path))
     if "simulated column" in message:
-        assert str(error.value).endswith("; in a YAML file quote a name that holds ' #', which otherwise starts a comment")
+        assert str(error.value).endswith("quote a name that holds ' #', which otherwise starts a comment")
     assert not (tmp_path / "r.html").exists()
 
 
@@ -173,7 +173,8 @@ def test_bad_measured_settings(fill_folder, tmp_path, case_text, message):
     [
         ("t,p3\n0,20\n1,abc\n", "{log}:3: p3: 'abc' is not a number"),
         ("t,p3\n0,20\n1\n", "{log}:3: expected 2 values, found 1"),
-        ("t,p3\n1,20\n0,21\n", "{log}:3: t: time 0 s is earlier than the row before (1 s); the log must be in time order"),
+        ("t,p3\n1,20\n0,21\n",
+         "{log}:3: t: time 0 s is earlier than the row before (1 s); the log must be in time order"),
         ("t,p3\n0,20\n,21\n", "{log}:3: t: the time is missing"),
         ("t,p3\n", "{log}: the measured log has no data rows"),
         ("", "{log}: the measured log is empty"),

@@ -116,6 +116,7 @@ def test_defueling_report_in_browser(browser, shots, defuel_folder, tmp_path):
     check_figures(browser, shots, DEFUEL_FIGURES, lambda key: [3, 7] if key in TANK_FIGURES else [])
     cells = dict(browser.evaluate("""[...document.querySelectorAll('table.summary tr')].map(tr =>
         [...tr.children].map(c => c.textContent))""")[1:])
-    assert cells["End value"] == "92.100"
+    assert cells["End value [%]"] == "92.100"
     last = results.read(defuel_folder).series.iloc[-1]
-    assert cells["Stop quantity at the last row"] == f"{max(last['Vehicle tank #3 SOC [-]'], last['Vehicle tank #7 SOC [-]']):.3f}"
+    stop_at_end = max(last["Vehicle tank #3 SOC [-]"], last["Vehicle tank #7 SOC [-]"])
+    assert cells["Stop quantity at the last row [%]"] == f"{stop_at_end:.3f}"

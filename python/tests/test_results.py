@@ -81,7 +81,8 @@ def test_defuel_series_and_stop_rule(defuel_folder):
 
 @pytest.mark.parametrize(
     "hosepress, mfr, expected",
-    [(0.0, 0.0, "target temperature"), (0.0, 12.5, "peak flow"), (9.0, 0.0, "hose pressure"), (9.0, 12.5, "hose pressure")],
+    [(0.0, 0.0, "target temperature"), (0.0, 12.5, "peak flow"), (9.0, 0.0, "hose pressure"),
+     (9.0, 12.5, "hose pressure")],
 )
 def test_bound_by_is_the_stage_accepted_last(hosepress, mfr, expected):
     assert results.bound_by({"APRRhosepress [MPa/min]": hosepress, "APRRmfr [MPa/min]": mfr}) == expected
@@ -139,7 +140,8 @@ def replace_field(line_no, column, value):
          "{folder}/" + SUMMARY + ":18: MAT [degC]: '-' is not a number"),
         (SUMMARY, lambda t: t.replace(", Tank #7\nMaximum SOC", "\nMaximum SOC"),
          "{folder}/" + SUMMARY + ":16: Maximum gas temp [degC]: expected ', Tank #n' after the value"),
-        (RECORD, lambda t: t.replace("\t0\n", "\n"), "{folder}/" + RECORD + ":1: expected 6 tab-separated values, found 5"),
+        (RECORD, lambda t: t.replace("\t0\n", "\n"),
+         "{folder}/" + RECORD + ":1: expected 6 tab-separated values, found 5"),
         ("status.txt", lambda t: "-1", "{folder}/status.txt: the run did not finish (status -1, finished is 1)"),
     ],
 )
