@@ -301,7 +301,12 @@ class _Overlay:
         if column in self.pairs:
             name, time, values = self.pairs[column]
             ax.plot(time, values, linestyle="none", marker="o", markersize=4, markerfacecolor="none",
-                    color=colour, label=f"measured: {name}")
+                    color=colour, label=f"measured: {_plain(name)}")
+
+
+def _plain(text: str) -> str:
+    """A user's column name drawn as written: matplotlib would read text between two '$' as math."""
+    return text.replace("$", r"\$")
 
 
 def _new_figure(width=9.0, height=4.6):
@@ -604,7 +609,7 @@ def _pair_figures(comparisons, overlay: _Overlay, series, png_dir, png_stem, col
         ax_diff.axhline(0.0, color="0.6", linewidth=0.8)
         ax_diff.plot(mt[inside], diff, color=colour, marker="o", markersize=3, linewidth=0.8,
                      label="measured − simulated")
-        ax.set_title(f"{name} against {_label(c.simulated)}")
+        ax.set_title(f"{_plain(name)} against {_label(c.simulated)}")
         ax.set_ylabel(_label(c.simulated))
         ax.grid(True, color="0.88", linewidth=0.6)
         ax.legend(fontsize="small")
