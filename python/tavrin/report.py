@@ -30,10 +30,14 @@ HOSE_COLOUR = "black"
 RECEPTACLE_COLOUR = "tab:gray"
 MAT_COLOUR = "goldenrod"
 LIMIT_COLOUR = "red"
+# Overview markers by what set APRRoptimal: the three limits, and the two ends of the temperature search
+# (its starting ramp rate kept because the gas stayed cooler than the target, or its lower bound).
 BOUND_STYLE = {
-    "target temperature": ("o", "crimson"),
-    "peak flow": ("s", "teal"),
-    "hose pressure": ("^", "darkviolet"),
+    "target temperature": ("o", "crimson", "bound by target temperature"),
+    "peak flow": ("s", "teal", "bound by peak flow"),
+    "hose pressure": ("^", "darkviolet", "bound by hose pressure"),
+    "start": ("D", "slategray", "starting ramp rate (target temperature not reached)"),
+    "floor": ("v", "black", "lower bound of the search (target temperature exceeded)"),
 }
 # Wall node curves of a tank: (column suffix, label, line style).
 WALL_NODES = [
@@ -359,6 +363,14 @@ def _limit_line(ax, value: float, label: str, data_max: float) -> str:
     return f"The {label} lies above the plotted range."
 
 
+def _bound_kind(point: results.SweepPoint) -> str:
+    if point.note.startswith("target temperature not reached"):
+        return "start"
+    if point.note.startswith("target temperature exceeded"):
+        return "floor"
+    return point.bound_by
+
+
 def _point_tag(tcool: float) -> str:
     """Figure-key prefix of a sweep point: "tcool-40.0"."""
     return f"tcool{tcool:.1f}"
@@ -390,15 +402,15 @@ def _sweep_overview(fill: results.FillResults, png_dir, png_stem) -> Figure:
     ax_time.plot(tcool, [p.summary["t-final [s]"] for p in fill.points], color="0.6", linewidth=1, zorder=1)
     ax_rate.scatter(tcool, [p.summary["APRRstandard [MPa/min]"] for p in fill.points], marker="x", color="0.45",
                     s=40, zorder=2, label="APRRstandard (temperature search)")
-    for bound, (marker, colour) in BOUND_STYLE.items():
-        points = [p for p in fill.points if p.bound_by == bound]
+    for bound, (marker, colour, label) in BOUND_STYLE.items():
+        points = [p for p in fill.points if _bound_kind(p) == bound]
         if not points:
             continue
         x = [p.tcool for p in points]
         ax_rate.scatter(x, [p.summary["APRRoptimal [MPa/min]"] for p in points], marker=marker, color=colour,
-                        s=50, zorder=2, label=f"bound by {bound}")
+                        s=50, zorder=2, label=label)
         ax_time.scatter(x, [p.summary["t-final [s]"] for p in points], marker=marker, color=colour, s=50,
-                        zorder=2, label=f"bound by {bound}")
+                        zorder=2, label=label)
     for ax in (ax_rate, ax_time):
         if len(tcool) == 1:
             ax.set_xlim(tcool[0] - 5, tcool[0] + 5)
