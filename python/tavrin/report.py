@@ -791,7 +791,7 @@ def _measured_html(comparisons: list[Comparison], measured: Measured, span: tupl
     )
 
 
-def _inputs_html(case_file: Path | None, results_obj, folder: Path) -> str:
+def _inputs_html(case_file: Path | None, results_obj) -> str:
     parts = []
     if case_file is not None:
         try:
@@ -814,7 +814,7 @@ def _inputs_html(case_file: Path | None, results_obj, folder: Path) -> str:
     return "\n".join(parts)
 
 
-def _files_html(results_obj, folder: Path) -> str:
+def _files_html(results_obj) -> str:
     if results_obj.kind == "fill":
         names = [f.name for p in results_obj.points for f in p.files.values()]
     else:
@@ -943,8 +943,8 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
         sections.append(("measured", "Measured against simulated",
                          _measured_html(comparisons, measured, span, overlay_tcool)
                          + "".join(_figure_html(f) for f in measured_figures)))
-    sections.append(("inputs", "Inputs", _inputs_html(case_file, res, folder)))
-    sections.append(("files", "Result files", _files_html(res, folder)))
+    sections.append(("inputs", "Inputs", _inputs_html(case_file, res)))
+    sections.append(("files", "Result files", _files_html(res)))
 
     legend = ", ".join(f"tank #{n}: {tank_colour(i).removeprefix('tab:')}" for i, n in enumerate(tanks))
     links = "".join(f'<li><a href="#{key}">{_esc(name)}</a></li>' for key, name, _ in sections)

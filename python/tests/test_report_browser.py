@@ -13,6 +13,7 @@ import pytest
 
 from headless_browser import Browser, find_chromium, png_pixels
 from tavrin import report, results
+from test_report import OFFSETS, TANK3_P, TANK7_T, measured_log
 
 pytestmark = pytest.mark.browser
 
@@ -81,11 +82,15 @@ def check_figures(browser, shots, expected_keys, tanks_of):
 
 
 def test_fill_report_in_browser(browser, shots, fill_folder, tmp_path):
-    page = report.write_report(fill_folder, output=tmp_path / "fill.html")
-    load(browser, page)
     fill = results.read(fill_folder)
+    log = measured_log(tmp_path / "log.csv", fill.points[1], OFFSETS)
+    measured = report.Measured(file=log, columns={"p3": TANK3_P, "T7": TANK7_T}, tcool=-30.0)
+    page = report.write_report(fill_folder, measured=measured, output=tmp_path / "fill.html")
+    load(browser, page)
     keys = ["overview"] + [f"tcool{p.tcool:.1f}-{name}" for p in fill.points for name in FILL_FIGURES]
-    check_figures(browser, shots, keys, lambda key: [3, 7] if key.split("-")[-1] in TANK_FIGURES else [])
+    tanks = {"measured-1": [3], "measured-2": [7]}
+    check_figures(browser, shots, keys + list(tanks),
+                  lambda key: tanks.get(key, [3, 7] if key.split("-")[-1] in TANK_FIGURES else []))
 
     # Every number of the summary table as the summary file writes it.
     cells = browser.evaluate(SUMMARY_CELLS)
