@@ -800,7 +800,10 @@ def _inputs_html(case_file: Path | None, results_obj) -> str:
             raise TavrinError(f"{case_file}: cannot be read ({error.strerror})") from None
         parts.append(f"<p>Case file <code>{_esc(case_file.name)}</code>:</p><pre>{_esc(text)}</pre>")
     elif results_obj.sheet is not None:
-        lines = results_obj.sheet.read_text(encoding="utf-8", errors="replace").splitlines()
+        try:
+            lines = results_obj.sheet.read_text(encoding="utf-8", errors="replace").splitlines()
+        except OSError as error:
+            raise TavrinError(f"{results_obj.sheet}: cannot be read ({error.strerror})") from None
         rows = [line.split(",") for line in lines if line.strip()]
         parts.append(f"<p>No case file given: the parameter sheet <code>{_esc(results_obj.sheet.name)}</code> "
                      "beside the results.</p>")
@@ -879,10 +882,6 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
     png: also write each figure as ``<report name>_<figure>.png`` beside the report.
     output: the HTML file; default ``report.html`` in the results folder.
     """
-    import matplotlib
-
-    matplotlib.rcParams["svg.hashsalt"] = "tavrin"  # the same results give the same page, byte for byte
-    matplotlib.rcParams["svg.fonttype"] = "path"  # text as outlines: no font needed where the page is read
     folder = Path(folder)
     res = results.read(folder)
     case_file = Path(case_file) if case_file is not None else None
@@ -891,6 +890,24 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
     elif isinstance(measured, dict):
         measured = Measured(**{**measured, "file": Path(measured["file"])})
     output = Path(output) if output is not None else folder / "report.html"
+    if output.is_dir():
+        output = output / "report.html"
+    existing = next(parent for parent in output.parents if parent.exists())
+    if not existing.is_dir():
+        raise TavrinError(f"{existing}: not a folder, so the report {output} cannot be written there")
+    import matplotlib
+
+    # The same results give the same page, byte for byte; text as outlines needs no font where it is read.
+    settings = {"svg.hashsalt": "tavrin", "svg.fonttype": "path"}
+    try:
+        with matplotlib.rc_context(settings):
+            return _write(res, folder, output, case_file, measured, png)
+    except OSError as error:
+        where = error.filename or output
+        raise TavrinError(f"{where}: cannot be written ({error.strerror})") from None
+
+
+def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Measured | None, png: bool) -> Path:
     png_dir = output.parent if png else None
     if png_dir is not None:
         png_dir.mkdir(parents=True, exist_ok=True)
@@ -966,8 +983,11 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
     output.parent.mkdir(parents=True, exist_ok=True)
     # Written beside the target and renamed, so a report that stops half-way never looks complete.
     partial = output.with_name(output.name + ".partial")
-    partial.write_text(text, encoding="utf-8")
-    os.replace(partial, output)
+    try:
+        partial.write_text(text, encoding="utf-8")
+        os.replace(partial, output)
+    finally:
+        partial.unlink(missing_ok=True)
     return output
 
 

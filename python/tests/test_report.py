@@ -207,3 +207,16 @@ def test_report_of_a_folder_without_results(tmp_path, capsys):
     assert capsys.readouterr().err == (
         f"tavrin: {tmp_path}: no results here (neither a fill's CHSS...MPa.csv files nor a defueling time series)\n"
     )
+
+
+def test_report_output_places(defuel_folder, tmp_path, capsys):
+    (tmp_path / "folder").mkdir()
+    assert cli.main(["report", str(defuel_folder), "-o", str(tmp_path / "folder")]) == 0
+    assert capsys.readouterr().out == f"{tmp_path / 'folder' / 'report.html'}\n"
+    (tmp_path / "afile").write_text("")
+    assert cli.main(["report", str(defuel_folder), "-o", str(tmp_path / "afile" / "r.html")]) == 1
+    assert capsys.readouterr().err == (
+        f"tavrin: {tmp_path / 'afile'}: not a folder, so the report {tmp_path / 'afile' / 'r.html'} cannot be "
+        "written there\n"
+    )
+    assert sorted(p.name for p in (tmp_path / "folder").iterdir()) == ["report.html"]
