@@ -1,4 +1,5 @@
 """The HTML report: what it holds, the measured overlay's differences, its inputs and their errors."""
+import html
 import math
 import re
 
@@ -7,6 +8,8 @@ import pytest
 
 from tavrin import cli, report, results
 from tavrin.errors import TavrinError
+
+from engine_runs import EXAMPLES
 
 TANK3_P = "Vehicle tank #3 gas press [MPa]"
 TANK7_T = "Vehicle tank #7 gas temp [degC]"
@@ -220,3 +223,37 @@ def test_report_output_places(defuel_folder, tmp_path, capsys):
         "written there\n"
     )
     assert sorted(p.name for p in (tmp_path / "folder").iterdir()) == ["report.html"]
+
+
+def test_fill_with_report_ends_by_printing_its_path(engines, tmp_path, capsys):
+    case = EXAMPLES / "fueling_quick_2tank" / "case.yaml"
+    log = tmp_path / "log.csv"
+    log.write_text("t,T7\n0,36.0\n10,51.0\n20,58.0\n")
+    out = tmp_path / "out"
+    argv = ["fill", str(case), "-o", str(out), "--report", "--png", "--measured", str(log), "--tcool", "-40",
+            "--columns", "T7=tank 7 gas temp"]
+    assert cli.main(argv) == 0
+    assert capsys.readouterr().out.splitlines()[-1] == f"report: {out / 'report.html'}"
+    page = (out / "report.html").read_text()
+    assert html.escape(case.read_text()) in page
+    assert "<td>T7</td><td>Vehicle tank #7 gas temp [degC]</td>" in page
+    assert (out / "report_measured-1.png").is_file()
+
+
+@pytest.mark.parametrize(
+    "argv, message",
+    [
+        (["--measured", "{log}", "--columns", "T7=MAT"], "--measured needs --report"),
+        (["--report", "--measured", "{log}", "--columns", "T9=MAT"],
+         "{log}:1: no column 'T9' in the measured log (columns: t, T7)"),
+    ],
+)
+def test_measured_log_of_a_run_is_checked_before_the_run(tmp_path, capsys, argv, message):
+    log = tmp_path / "log.csv"
+    log.write_text("t,T7\n0,36.0\n")
+    out = tmp_path / "out"
+    case = EXAMPLES / "defueling_fast" / "case.yaml"
+    argv = [a.format(log=log) for a in argv]
+    assert cli.main(["defuel", str(case), "-o", str(out), *argv]) == 1
+    assert capsys.readouterr().err == f"tavrin: {message.format(log=log)}\n"
+    assert not out.exists()
