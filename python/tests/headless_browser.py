@@ -25,6 +25,7 @@ FLAGS = [
     "--remote-debugging-pipe",
     "--window-size=1280,1024",
     "--hide-scrollbars",
+    "--disable-dev-shm-usage",
 ]
 
 
