@@ -415,8 +415,11 @@ def read_results(folder: Path, log: StationLog) -> ReplayResults:
 
 def summary_lines(res: ReplayResults) -> list[str]:
     s = res.summary
-    lines = [f"  ended by the {res.ended_by} at {s.get('End time [s]', float('nan')):.1f} s "
-             f"(log {s.get('Log end [s]', float('nan')):.1f} s)"]
+    end, log_end = s.get("End time [s]", float("nan")), s.get("Log end [s]", float("nan"))
+    if res.ended_by == "end of log":
+        lines = [f"  ended at the end of the log, {end:.1f} s; the fill-end rule was not met"]
+    else:
+        lines = [f"  ended by the {res.ended_by} at {end:.1f} s (the log goes on to {log_end:.1f} s)"]
     for title, label, unit in (("Peak mass flow rate [g/s]", "peak mass flow", "g/s"),
                                ("Maximum gas temp [degC]", "hottest tank gas", "degC"),
                                ("MAT [degC]", "mass-averaged delivered temperature (MAT)", "degC")):

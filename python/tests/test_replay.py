@@ -160,7 +160,7 @@ def test_command_replays_and_says_which_rule_ended_it(engines, tmp_path):
         capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     assert "Replay ended " in done.stderr
-    assert done.stdout.splitlines()[0].startswith("  ended by the ")
+    assert done.stdout.splitlines()[0].startswith(("  ended by the fill-end rule at ", "  ended at the end of the log"))
     assert done.stdout.splitlines()[-1] == f"results in {tmp_path / 'out'}"
     assert (tmp_path / "out" / "station_log" / "bar.csv").is_file()
 
