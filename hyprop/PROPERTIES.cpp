@@ -86,8 +86,10 @@ double F__PS_T(int& status, double T, double& vL, double& vV) {
 }
 
 // Saturation temperature: four bisection steps on [Ttrip, Tc], then bisection near the critical
-// point (p >= 0.9 pc) or a forward-difference Newton iteration below it. A failed inner saturation
-// solve makes the whole search fail, since its pressure is not defined.
+// point (p >= 0.9 pc) or a forward-difference Newton iteration below it. The saturation solve fails
+// only close below Tc (in bands above about 32.58 K), so a bisection probe that fails lies on the hot
+// side of any temperature where it converges: it lowers the upper bound and the search goes on. In
+// the Newton iteration a failed solve has no pressure to step from and ends the search.
 double F__TS_P(int& status, double p, double& vL, double& vV) {
   if (p == F__PCRIT()) {
     status = 0;
@@ -106,8 +108,7 @@ double F__TS_P(int& status, double p, double& vL, double& vV) {
   for (int i = 0; i < 4; ++i) {
     Tmid = (Tlow + Thigh) / 2.0;
     ps = F__PS_T(status, Tmid, vL, vV);
-    if (status != 0) return fail();
-    if (p <= ps) {
+    if (status != 0 || p <= ps) {
       Thigh = Tmid;
     } else {
       Tlow = Tmid;
@@ -117,7 +118,10 @@ double F__TS_P(int& status, double p, double& vL, double& vV) {
     for (int it = 1; it <= kMaxIter; ++it) {
       Tmid = (Tlow + Thigh) / 2.0;
       ps = F__PS_T(status, Tmid, vL, vV);
-      if (status != 0) return fail();
+      if (status != 0) {
+        Thigh = Tmid;
+        continue;
+      }
       if (std::fabs(ps / p - 1.0) < 1.0e-8) {
         status = 0;
         return Tmid;
@@ -130,6 +134,7 @@ double F__TS_P(int& status, double p, double& vL, double& vV) {
     }
     return fail();
   }
+  if (status != 0) return fail();
   double T = Tmid;
   for (int it = 1; it <= kMaxIter; ++it) {
     if (std::fabs(ps / p - 1.0) < 1.0e-8) {
@@ -370,6 +375,17 @@ double relative_error(double calc, double target) {
   return target == 0.0 ? std::fabs(calc - target) : std::fabs((calc - target) / target);
 }
 
+// Saturation temperature of a pressure up to pc, with the saturated volumes, for the inverse solvers;
+// 0 above pc and where the saturation search fails (close below pc). There the solvers search the
+// whole temperature range as above pc: the saturation line cannot split the range, and a state in
+// the gap between the phases simply finds no temperature.
+double saturation_temperature(double p, double& vL, double& vV) {
+  if (p > F__PCRIT()) return 0.0;
+  int status = 0;
+  const double Ts = F__TS_P(status, p, vL, vV);
+  return status == 0 ? Ts : 0.0;
+}
+
 // Temperature at which prop(p, T) equals target on [Tlow, Thigh]: five bisection steps, then Newton
 // with a forward difference of 1.0e-4 K (at most 100 steps), and if that fails bisection on the
 // interval left by the first five steps (at most 100 steps). Returns false without convergence.
@@ -412,9 +428,10 @@ bool solve_temperature(PtProperty prop, double p, double target, double Tlow, do
 double F__H_PS(int& status, double p, double s, double& T, double& u, double& v) {
   double Tlow = F__TMIN();
   double Thigh = F__TMAX();
-  if (p <= F__PCRIT()) {
-    double vL = 0.0, vV = 0.0, hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
-    const double Ts = F__TS_P(status, p, vL, vV);
+  double vL = 0.0, vV = 0.0;
+  const double Ts = saturation_temperature(p, vL, vV);
+  if (Ts > 0.0) {
+    double hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
     S__HS_P(status, p, hL, hV);
     S__SS_P(status, p, sL, sV);
     if (s >= sV) {
@@ -444,9 +461,10 @@ double F__H_PS(int& status, double p, double s, double& T, double& u, double& v)
 double F__S_PH(int& status, double p, double h, double& T) {
   double Tlow = F__TMIN();
   double Thigh = F__TMAX();
-  if (p <= F__PCRIT()) {
-    double vL = 0.0, vV = 0.0, hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
-    const double Ts = F__TS_P(status, p, vL, vV);
+  double vL = 0.0, vV = 0.0;
+  const double Ts = saturation_temperature(p, vL, vV);
+  if (Ts > 0.0) {
+    double hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
     S__HS_P(status, p, hL, hV);
     S__SS_P(status, p, sL, sV);
     if (h >= hV) {
@@ -472,12 +490,13 @@ double F__S_PH(int& status, double p, double h, double& T) {
 double F__T_PV(int& status, double p, double v) {
   double Tlow = F__TMIN() - 1.0;
   double Thigh = F__TMAX() + 1.0;
-  if (p <= F__PCRIT()) {
-    double vL = 0.0, vV = 0.0;
-    const double Ts = F__TS_P(status, p, vL, vV);
+  double vL = 0.0, vV = 0.0;
+  const double Ts = saturation_temperature(p, vL, vV);
+  if (Ts > 0.0) {
     if (v >= vV) {
       Tlow = Ts;
     } else if (v > vL) {
+      status = 0;
       return Ts;
     } else {
       Thigh = Ts;
