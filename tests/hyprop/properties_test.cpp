@@ -55,6 +55,24 @@ TEST(Properties, DensityAt300KAnd70MPa) {
   EXPECT_TRUE(Within(1.0 / v, 19424.0, 0.0, 0.5));
 }
 
+// Absolute enthalpy and entropy, which rest on the reference constants of the ideal-gas part, at
+// 0.1 MPa and 300 K; density, h and s recomputed at 50 digits by tests/hyprop/reference_values.py.
+// At that density the combinations agree to rounding. Through the density solve (stopped within 1e-8
+// of the pressure) s moves by R times the density error, below 1e-9 of s.
+TEST(Properties, AbsoluteEnthalpyAndEntropy) {
+  const double rho = 4.0067122521012420e+1;  // mol/m3
+  const double h = 8.5196533725292508e+3;    // J/mol
+  const double s = 1.4224125339324714e+2;    // J/(mol K)
+  const double T = 300.0, R = f__gascon();
+  const double tau = f__tau(T), delta = rho / F__RHOCRIT();
+  EXPECT_TRUE(Within(R * T * f__h(tau, delta), h, 1e-13, 0.0));
+  EXPECT_TRUE(Within(R * f__s(tau, delta), s, 1e-13, 0.0));
+  int status = 7;
+  EXPECT_TRUE(Within(F__H_PT(status, 0.1e6, T), h, 1e-9, 0.0));
+  EXPECT_TRUE(Within(F__S_PT(status, 0.1e6, T), s, 1e-9, 0.0));
+  EXPECT_EQ(status, 0);
+}
+
 TEST(Properties, DensityAtTheSaturationPressureIsTheVapour) {
   int status = 0;
   double vL, vV;
