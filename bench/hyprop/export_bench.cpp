@@ -103,7 +103,18 @@ void mixed_states(benchmark::State& state, PairRoutine routine) {
   report(state, x);
 }
 
-void mixed_states_dtph(benchmark::State& state) {
+// The names BM_DHPT and BM_DVPT are those that bench/hyprop/module_bench.py reads.
+void BM_DHPT(benchmark::State& state) {
+  mixed_states(state, DHPT);
+}
+BENCHMARK(BM_DHPT);
+
+void BM_DVPT(benchmark::State& state) {
+  mixed_states(state, DVPT);
+}
+BENCHMARK(BM_DVPT);
+
+void BM_DTPH(benchmark::State& state) {
   use_pascal_and_kelvin();
   std::array<double, kMixed.size()> h{};
   for (std::size_t k = 0; k < kMixed.size(); ++k) h[k] = DHPT(kMixed[k].p, kMixed[k].T);
@@ -116,9 +127,6 @@ void mixed_states_dtph(benchmark::State& state) {
   }
   report(state, x);
 }
-
-BENCHMARK_CAPTURE(mixed_states, DHPT_mixed_states, DHPT);
-BENCHMARK_CAPTURE(mixed_states, DVPT_mixed_states, DVPT);
-BENCHMARK(mixed_states_dtph)->Name("DTPH_mixed_states");
+BENCHMARK(BM_DTPH);
 
 }  // namespace
