@@ -122,6 +122,13 @@ def _in_range(v, low, high, low_open, high_open) -> bool:
     return True
 
 
+def one_line(text: str) -> str:
+    """``text`` with line breaks and control characters written as escapes, so a message stays one line."""
+    if text.isprintable():
+        return text
+    return "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
+
+
 def shown(value) -> str:
     """A value as the message quotes it."""
     if isinstance(value, (Mapping, dict)):
@@ -130,7 +137,10 @@ def shown(value) -> str:
         return "a list"
     if value is None:
         return "an empty value"
-    return f"'{value}'"
+    text = str(value)
+    if not text.isprintable():
+        return repr(text)  # line breaks and control characters as escapes, so the message stays one line
+    return f"'{text}'"
 
 
 class Checker:
@@ -140,7 +150,7 @@ class Checker:
 
     def fail(self, line: int, path: str, text: str):
         where = f"{self.source}:{line}" if line else self.source
-        raise TavrinError(f"{where}: {path}: {text}")
+        raise TavrinError(f"{where}: {one_line(path)}: {one_line(text)}")
 
     def check(self, value, spec: Spec, path: str, line: int):
         if isinstance(spec, Ref):

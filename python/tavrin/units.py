@@ -74,8 +74,7 @@ def split_quantity(text: str) -> tuple[str, str]:
 def parse_unit(unit_text: str) -> pint.Unit:
     try:
         unit = ureg.parse_units(_unit_text(unit_text))
-    except (pint.errors.UndefinedUnitError, pint.errors.DefinitionSyntaxError, AttributeError, TypeError,
-            ValueError, KeyError, AssertionError) as error:
+    except Exception as error:  # noqa: BLE001 (pint's parser raises many kinds on text it cannot read)
         raise UnitProblem(f"has an unknown unit '{unit_text}'") from error
     return unit
 

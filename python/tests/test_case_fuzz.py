@@ -1,5 +1,8 @@
 """Property-based tests of the case-file loader: whatever a case file holds, loading it ends either in a
-case that converts to a sheet or in one clear message naming the file; never in another exception."""
+case that converts to a sheet or in one clear message naming the file; never in another exception.
+
+The examples are drawn in a fixed order (derandomize), so every run checks the same cases and a result
+never depends on the day's luck."""
 
 from __future__ import annotations
 
@@ -79,7 +82,7 @@ def _check(text: str) -> None:
 
 
 @pytest.mark.parametrize("base", sorted(BASES))
-@settings(max_examples=150, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@settings(max_examples=150, deadline=None, derandomize=True, suppress_health_check=[HealthCheck.too_slow])
 @given(data=st.data())
 def test_a_mutated_case_loads_or_is_refused_with_one_line(base, data):
     tree = copy.deepcopy(BASES[base])
@@ -93,13 +96,13 @@ def test_a_mutated_case_loads_or_is_refused_with_one_line(base, data):
     _check(yaml.safe_dump(tree, allow_unicode=True))
 
 
-@settings(max_examples=150, deadline=None)
+@settings(max_examples=150, deadline=None, derandomize=True)
 @given(text=st.text(max_size=200))
 def test_any_text_loads_or_is_refused_with_one_line(text):
     _check(text)
 
 
-@settings(max_examples=100, deadline=None)
+@settings(max_examples=100, deadline=None, derandomize=True)
 @given(cut=st.integers(min_value=0, max_value=4000), junk=st.text(max_size=10))
 def test_a_truncated_or_spliced_example_is_refused_with_one_line(cut, junk):
     text = (EXAMPLES / "fueling_quick_2tank" / "case.yaml").read_text()
