@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fueling/fill_state.h"
+#include "fueling/ramp_search.h"
 
 namespace tavrin {
 
@@ -25,9 +26,9 @@ void check_sweep_step(const FillState& s) {
   }
 }
 
-// A ramp rate of zero or below never raises the station pressure, so a fill at it could end only at
-// the simulated-time guard, after many minutes of computing: both the first ramp rate and the floor
-// of the search must be positive.
+// A first ramp rate of zero or below never raises the station pressure, so a fill at it could end
+// only at the simulated-time guard: it must be positive. The search floor may be 0 (a search that
+// reaches it is stopped by that same guard, with its own message); only a negative floor is refused.
 void check_ramp_rates(const FillState& s) {
   const auto& sh = s.sheet;
   char text[200];
@@ -36,9 +37,9 @@ void check_ramp_rates(const FillState& s) {
                   sh.aprr_initial);
     throw InputError(sheet_where(s, 11) + text);
   }
-  if (!(sh.aprr_lower_bound > 0.0)) {
+  if (!(sh.aprr_lower_bound >= 0.0)) {
     std::snprintf(text, sizeof text,
-                  ": aprr_lower_bound (row 10, or its id-26 line) must be greater than 0 MPa/min, got %g",
+                  ": aprr_lower_bound (row 10, or its id-26 line) must be 0 MPa/min or more, got %g",
                   sh.aprr_lower_bound);
     throw InputError(sheet_where(s, 0) + text);
   }
@@ -122,6 +123,7 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   // Inputs that would stop the sweep later are rejected before the grids are loaded.
   check_sweep_step(s);
   check_ramp_rates(s);
+  check_soc_reference_mode(s);
   build_fill_network(s);
   load_property_grids(s.props, s.config.grid_dir);
   init_transport_tables(s.props);

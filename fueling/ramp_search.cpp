@@ -103,20 +103,23 @@ std::string run_context(const FillState& s) {
   return text;
 }
 
+void check_soc_reference_mode(const FillState& s) {
+  const double mode = s.sheet.soc_reference_mode;
+  if (mode == 0.0 || mode == 2.0 || mode == 3.0 || mode == 4.0) return;
+  char text[200];
+  std::snprintf(text, sizeof text, ": soc_reference_mode (row 3) must be 0, 2, 3 or 4, got %g", mode);
+  throw InputError(sheet_where(s, 3) + text);
+}
+
 void setup_fill_target(FillState& s) {
+  check_soc_reference_mode(s);
   const double mode = s.sheet.soc_reference_mode;
   const double target = s.sheet.fill_target;
-  double ref_p = 0.0;  // Pa, pressure of the reference density
-  if (mode == 0.0 || mode == 2.0) {
-    ref_p = 70.0e6;
-  } else if (mode == 3.0) {
+  double ref_p = 70.0e6;  // Pa, pressure of the reference density (modes 0 and 2)
+  if (mode == 3.0) {
     ref_p = 50.0e6;
   } else if (mode == 4.0) {
     ref_p = 35.0e6;
-  } else {
-    char text[200];
-    std::snprintf(text, sizeof text, ": soc_reference_mode (row 3) must be 0, 2, 3 or 4, got %g", mode);
-    throw InputError(sheet_where(s, 3) + text);
   }
   s.rho_ref = density_pT(s.props, ref_p, kSocReferenceTemp);
   if (mode == 0.0) {

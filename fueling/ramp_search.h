@@ -11,6 +11,11 @@ namespace tavrin {
 inline constexpr double kStandardBisectTolerance = 0.01;
 inline constexpr double kLimitBisectTolerance = 0.25;
 
+// Throws InputError naming the sheet row unless soc_reference_mode is 0, 2, 3 or 4 (mode 1 would
+// end every fill before its first step without moving the search). The driver checks it with the
+// other sheet values, before the grids are loaded.
+void check_soc_reference_mode(const FillState& s);
+
 // Sets rho_ref, end_target, end_tolerance and target_soc from soc_reference_mode (0, 2, 3 or 4),
 // fill_target and target_temp. Any other mode throws InputError naming the sheet row.
 void setup_fill_target(FillState& s);

@@ -247,15 +247,28 @@ TEST_F(DriverFilesTest, InputErrorsStopBeforeTheSweepStarts) {
             dir.file("sheet.csv") +
                 ":10: sweep_step (row 9) must be greater than 0 for a sweep from -40 to "
                 "-40 degC, got 0");
-  // A ramp rate of zero never ends a fill: the first ramp rate and the search floor must be positive.
+  // A ramp rate of zero never ends a fill: the first ramp rate must be positive, the floor not negative.
   write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(11, 0.0)));
   EXPECT_EQ(error_of([&] { run(); }),
             dir.file("sheet.csv") + ":12: aprr_initial (row 11) must be greater than 0 MPa/min, got 0");
   write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(10, -1.0)));
   EXPECT_EQ(error_of([&] { run(); }),
             dir.file("sheet.csv") +
-                ": aprr_lower_bound (row 10, or its id-26 line) must be greater than 0 MPa/min, got -1");
+                ": aprr_lower_bound (row 10, or its id-26 line) must be 0 MPa/min or more, got -1");
+  // An unsupported SOC reference mode is found with the other sheet values, before the grids.
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(3, 1.0)));
+  EXPECT_EQ(error_of([&] { run(); }),
+            dir.file("sheet.csv") + ":4: soc_reference_mode (row 3) must be 0, 2, 3 or 4, got 1");
+  EXPECT_EQ(read_file(status_path), "0");
   EXPECT_TRUE(g_record.precool.empty());
+}
+
+TEST_F(DriverFilesTest, FloorOfZeroIsAccepted) {
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(10, 0.0)));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(g_record.precool, (std::vector<double>{-40.0}));
+  EXPECT_EQ(s->aprr_floor, 0.0);
+  EXPECT_EQ(read_file(status_path), "1");
 }
 
 }  // namespace

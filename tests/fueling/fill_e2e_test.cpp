@@ -240,7 +240,7 @@ TEST_F(FillEndToEnd, UnsupportedSocModeStopsWithOneMessage) {
       << err;
   EXPECT_EQ(split(err, '\n').size(), 2u) << err;  // one line
   EXPECT_TRUE(fs::is_empty(out()));
-  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "-1");
+  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "0");  // found before the grids are loaded
 }
 
 // A summary folder that does not exist: the search runs, the exporting run writes its time
