@@ -241,6 +241,10 @@ bool defueling_step(DefuelingState& s) {
       tk.soc = 100.0 * tk.rho / s.rho_ref;
       s.comp_flow[cc] = (s.before.rho - tk.rho) * el.V / s.dt;
       s.summed_flow += s.comp_flow[cc];
+      // The gas reaches the regulator at the tank's own state unless a line visited next carries it
+      // (that line then reports its most downstream pipe element instead).
+      tk.reg_inlet_p = tk.p;
+      tk.reg_inlet_T = tk.T;
       s.last_tank_comp = c;
       ++k;
       continue;

@@ -98,6 +98,38 @@ TEST(DefuelingRun, TankComponentsAreVisitedDownwardsWithTanksInElementOrder) {
   EXPECT_EQ(s->elem[8].T, s->tank[2].T);
 }
 
+TEST(DefuelingRun, TankWithNoLineAfterItReportsItsOwnGasAtTheRegulatorInlet) {
+  // Tank components 4 and 3 hang on line 2 and are visited 4, 3, 2: the first one visited (tank 1)
+  // has no line after it, so its regulator inlet is its own gas; line 2 reports tank 2's.
+  test::SheetBuilder b;
+  b.scalar(20, 20.0).scalar(21, 0.0).scalar(22, 6.0).scalar(24, 10.0);
+  b.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
+  b.pipe(2, 3, 0.005, 0.00635, 0.5).fitting(2, 4);
+  b.tank(3, 5, 70.0, 25.0, 1, 0.029, 6.0);
+  b.tank(4, 6, 70.0, 15.0, 2, 0.029, 6.0);
+  auto s = test::make_state(b);
+  defueling_setup(*s);
+  for (int i = 0; i < 40; ++i) defueling_step(*s);
+  const DefuelTank& alone = s->tank[1];
+  EXPECT_EQ(alone.reg_inlet_p, alone.p);
+  EXPECT_EQ(alone.reg_inlet_T, alone.T);
+  EXPECT_LT(alone.reg_inlet_T, 298.15 - 0.1);  // tank 1 started at 25 degC; the expanding gas cools
+  EXPECT_EQ(s->tank[2].reg_inlet_p, s->elem[3].p);
+  EXPECT_EQ(s->tank[2].reg_inlet_T, s->elem[3].T);
+
+  // A tank right after component 1 (never stepped) has no line after it either.
+  test::SheetBuilder direct;
+  direct.scalar(20, 20.0).scalar(21, 0.0).scalar(22, 6.0).scalar(24, 10.0);
+  direct.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
+  direct.tank(2, 3, 70.0, 25.0, 1, 0.029, 6.0);
+  auto d = test::make_state(direct);
+  defueling_setup(*d);
+  for (int i = 0; i < 40; ++i) defueling_step(*d);
+  EXPECT_EQ(d->tank[1].reg_inlet_p, d->p_reg);
+  EXPECT_EQ(d->tank[1].reg_inlet_T, d->tank[1].T);
+  EXPECT_LT(d->tank[1].reg_inlet_T, 298.15 - 0.1);
+}
+
 TEST(DefuelingRun, FlowSearchRunsOnTheFirstAndEveryTenthStepBeforeThePressureFalls) {
   // Flow control at 2 g/s: the ramp rate changes only in steps 1, 10, 20, 30 and is the one the
   // regulator pressure falls by in that same step.
