@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fueling/fill_results.h"
 #include "fueling/fill_state.h"
 #include "fueling/ramp_search.h"
 
@@ -47,6 +48,19 @@ void check_ramp_rates(const FillState& s) {
 
 }  // namespace
 
+void end_point_without_answer(FillState& s) {
+  // The screen shows the results found so far and "--" for the stage without an answer.
+  std::fputc('\n', s.console);
+  print_status_screen(s, s.search_stage);
+  std::fprintf(s.errors, "%s\n", s.point_message.data());
+  std::fflush(s.errors);
+  // Result files of this point left by an earlier run would pass for its answer.
+  for (const ResultFile which : {ResultFile::kTimeSeries, ResultFile::kSummary, ResultFile::kLineRecord}) {
+    std::remove(result_file_name(s, which).c_str());
+  }
+  s.unanswered_points += 1;
+}
+
 void reset_sweep_point(FillState& s) {
   s.APRRoptimal = 0.0;
   s.APRRhosepress = 0.0;
@@ -60,6 +74,9 @@ void reset_sweep_point(FillState& s) {
   s.search_iter = 0;
   s.aprr = s.aprr_start;
   s.search_done = 0;
+  s.std_has_safe = 0;
+  s.std_has_hot = 0;
+  s.point_unanswered = 0;
 }
 
 void print_status_screen(FillState& s, int form) {
@@ -103,6 +120,10 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
     while (s.search_done == 0) {
       s.run_count += 1;
       fill_run(s);
+      if (s.point_unanswered != 0) {
+        end_point_without_answer(s);
+        break;
+      }
       // In stage 0 the progress line of the next run continues on the same console line.
       if (s.search_stage >= 1 && s.search_stage <= 3) print_status_screen(s, s.search_stage);
     }
@@ -145,7 +166,7 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   run_sweep(s, fill_run);
 
   write_status(s.config.status_path, kStatusFinished);
-  return 0;
+  return s.unanswered_points > 0 ? kExitPointsWithoutAnswer : 0;
 }
 
 }  // namespace tavrin

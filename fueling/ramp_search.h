@@ -37,7 +37,12 @@ void search_step(FillState& s);
 
 // Stage evaluation on the end state of a complete run at ramp rate aprr: moves the search to the
 // ramp rate of the next run, accepts results, and sets APRRoptimal and aprr_start when the search
-// of the sweep point is finished. Throws RunStop when a secant step has no usable ramp rate.
+// of the sweep point is finished. A secant step that leads to or below the floor (or to no finite
+// ramp rate) steps to the floor instead; when a run at the floor still misses a limit the point
+// ends without an answer (point_unanswered and point_message set, APRRoptimal left 0). In stage 0,
+// once the ramp rates that bracket the target are closer than 0.0005 MPa/min, the lower one
+// (whose fill stayed below the target) is accepted, with a note on the console; from the 20th run
+// of a point on, stage 0 halves its bracket instead of making secant steps.
 void evaluate_search(FillState& s);
 
 // After the time loop: once APRRoptimal is set, the next run is the exporting run at APRRoptimal.
