@@ -33,8 +33,8 @@ constexpr double kHoseBand = 0.001;    // MPa, |H|
 constexpr int kAfterMfrCounter = -10;
 
 // Printed resolution of a ramp rate, MPa/min: stage-0 ramp rates that bracket the target closer
-// than this cannot be told apart in the results, although the hottest gas temperature still jumps
-// by several hundredths of a kelvin between them (the tank update runs on a fixed step schedule).
+// than this cannot be told apart in the results, although the hottest gas temperature can still
+// jump between them by several hundredths of a kelvin, far more than the 0.001 K band.
 constexpr double kBracketResolution = 0.0005;
 
 // Stage-0 runs of a sweep point after which the bracket is halved instead of following the secant:
@@ -98,12 +98,11 @@ bool bisect(FillState& s, int stage, double a, double x, double tolerance) {
   return false;
 }
 
-// Secant step from (aprr_prev, previous residual) and (a, x). Returns false when the step gives no
-// ramp rate above the floor (at or below it, or not finite, as with two equal residuals): from a
-// ramp rate well above the floor the search then steps to the floor instead (halves toward a floor
-// of 0, where no fill ends) and returns true; from a ramp rate at the floor (within the stage's
-// bisection tolerance) it returns false and leaves the search state as it was, for the caller to
-// judge the run at the floor.
+// Secant step from (aprr_prev, previous residual) and (a, x). A step to no ramp rate above the
+// floor (at or below it, or not finite, as with two equal residuals) is replaced: from a ramp rate
+// well above the floor by a step to the floor (by a halving toward a floor of 0, at which no fill
+// would end). Returns false, with the search state unchanged, when the run was already at the floor
+// (within the stage's bisection tolerance): the caller then judges the floor run itself.
 bool secant(FillState& s, int stage, double a, double x) {
   double& xp = stage_prev_residual(s, stage);
   const double next = (a * xp - x * s.aprr_prev) / (xp - x);
