@@ -252,13 +252,14 @@ void evaluate_search(FillState& s) {
     } else if (k == 0 && W > 0.0) {
       accept = true;  // the first run of the point stays cooler than the target
     } else if (bracket_closed(s, a, W)) {
-      // The temperature jumps across the target between two ramp rates that print alike: the lower
-      // one, whose fill stayed below the target, is the answer; the later stages go on from its run.
+      // The temperature jumps across the target between two ramp rates that print alike: the one
+      // whose fill stayed below the target is the answer; the later stages go on from its run.
       std::fprintf(s.console,
-                   "\nAPRRstandard: the fills at %.5f and %.5f MPa/min bracket the target temperature "
-                   "closer than %g MPa/min; the lower ramp rate, whose fill stayed below the target "
-                   "(%.3f degC), is accepted\n",
-                   s.std_safe_aprr, s.std_hot_aprr, kBracketResolution, s.std_safe_max_T - kKelvinOffset);
+                   "\nAPRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), "
+                   "the fill at %.5f MPa/min goes above it; closer than %g MPa/min, so %.5f MPa/min is "
+                   "accepted\n",
+                   s.std_safe_aprr, s.std_safe_max_T - kKelvinOffset, s.std_hot_aprr, kBracketResolution,
+                   s.std_safe_aprr);
       std::fflush(s.console);
       end = RunEnd{s.std_safe_aprr, s.std_safe_peak_flow, s.std_safe_station_p};
       k = -1;

@@ -489,11 +489,11 @@ TEST_F(SearchTest, BracketNarrowerThanThePrintedResolutionAcceptsItsSafeEnd) {
   ASSERT_NE(std::fgets(text, sizeof text, console), nullptr);
   ASSERT_NE(std::fgets(text, sizeof text, console), nullptr);
   char expected[400];
-  std::snprintf(expected, sizeof expected,
-                "APRRstandard: the fills at %.5f and %.5f MPa/min bracket the target temperature closer than "
-                "0.0005 MPa/min; the lower ramp rate, whose fill stayed below the target (%.3f degC), is "
-                "accepted\n",
-                s().std_safe_aprr, s().std_hot_aprr, 60.0 + s().std_safe_aprr - 0.05);
+  std::snprintf(
+      expected, sizeof expected,
+      "APRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), the "
+      "fill at %.5f MPa/min goes above it; closer than 0.0005 MPa/min, so %.5f MPa/min is accepted\n",
+      s().std_safe_aprr, 60.0 + s().std_safe_aprr - 0.05, s().std_hot_aprr, s().std_safe_aprr);
   EXPECT_EQ(std::string(text), expected);
   std::fclose(console);
 }
