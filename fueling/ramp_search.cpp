@@ -2,6 +2,7 @@
 // steps, and the hand-over to the exporting run.
 #include "fueling/ramp_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -155,18 +156,23 @@ void end_without_answer(FillState& s, int stage, double a, double reached) {
   if (stage > 0) s.aprr_start = s.APRRstandard;
 }
 
-// Stage-0 bracket: records a run that missed the target (x > 0 cooler, x < 0 hotter) and returns
-// true when the two ends are closer than the printed resolution of a ramp rate.
+// Stage-0 bracket: records a run that missed the target (W > 0 cooler, W < 0 hotter) and returns
+// true when the two ends are closer than the printed resolution of a ramp rate. While only one kind
+// of end is known it moves toward the other side (the highest cool, the lowest hot run); once both
+// are known, a run between them replaces the end of its own kind, as in a bisection, so the bracket
+// narrows whichever way the temperature jumps (a cool run above a hot one included).
 bool bracket_closed(FillState& s, double a, double W) {
-  if (W > 0.0) {
-    if (s.std_has_safe == 0 || a > s.std_safe_aprr) {
-      s.std_has_safe = 1;
-      s.std_safe_aprr = a;
-      s.std_safe_max_T = s.max_tank_T;
-      s.std_safe_peak_flow = s.peak_station_flow;
-      s.std_safe_station_p = s.station_p;
-    }
-  } else if (s.std_has_hot == 0 || a < s.std_hot_aprr) {
+  const bool safe = W > 0.0;
+  const bool both = s.std_has_safe != 0 && s.std_has_hot != 0;
+  const bool inside =
+      both && a > std::min(s.std_safe_aprr, s.std_hot_aprr) && a < std::max(s.std_safe_aprr, s.std_hot_aprr);
+  if (safe && (s.std_has_safe == 0 || inside || (!both && a > s.std_safe_aprr))) {
+    s.std_has_safe = 1;
+    s.std_safe_aprr = a;
+    s.std_safe_max_T = s.max_tank_T;
+    s.std_safe_peak_flow = s.peak_station_flow;
+    s.std_safe_station_p = s.station_p;
+  } else if (!safe && (s.std_has_hot == 0 || inside || (!both && a < s.std_hot_aprr))) {
     s.std_has_hot = 1;
     s.std_hot_aprr = a;
   }

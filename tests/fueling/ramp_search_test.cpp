@@ -498,6 +498,34 @@ TEST_F(SearchTest, BracketNarrowerThanThePrintedResolutionAcceptsItsSafeEnd) {
   std::fclose(console);
 }
 
+// A bracket the other way round, cool at 26 MPa/min and hot at 25 (the temperature jumps down across
+// the target at 25.0001 MPa/min): the halving still narrows it, each run replacing the end of its
+// own kind, and the cool end is taken.
+TEST_F(SearchTest, InvertedBracketStillCloses) {
+  s().sheet.allowable_peak_flow = 0.5;
+  s().search_iter = 5;
+  s().std_has_safe = 1;
+  s().std_safe_aprr = 26.0;
+  s().std_has_hot = 1;
+  s().std_hot_aprr = 25.0;
+  s().aprr = 25.5;
+  int runs = 0;
+  for (int run = 25; run <= 200 && s().APRRoptimal == 0.0; ++run) {
+    const double a = s().aprr;
+    ++runs;
+    s().run_count = run;
+    s().max_tank_T = 85.0 + (a > 25.0001 ? -0.05 : 0.05) + kK;
+    s().peak_station_flow = 0.1;
+    s().station_p = 80.0e6;
+    evaluate_search(s());
+  }
+  EXPECT_LE(runs, 12);  // log2(1 / 0.0005) halvings
+  EXPECT_EQ(s().APRRoptimal, s().std_safe_aprr);
+  EXPECT_GT(s().std_safe_aprr, 25.0001);
+  EXPECT_LT(s().std_hot_aprr, 25.0001);
+  EXPECT_LT(s().std_safe_aprr - s().std_hot_aprr, 0.0005);
+}
+
 // The bracket is kept per sweep point; a search that converges within the band never uses it.
 TEST_F(SearchTest, BracketDoesNotChangeASearchThatConverges) {
   s().aprr = 30.0;
