@@ -28,8 +28,9 @@ void check_sweep_step(const FillState& s) {
 }
 
 // A first ramp rate of zero or below never raises the station pressure, so a fill at it could end
-// only at the simulated-time guard: it must be positive. The search floor may be 0 (a search that
-// reaches it is stopped by that same guard, with its own message); only a negative floor is refused.
+// only at the simulated-time guard: it must be positive. The search floor may be 0 (should the
+// search accept it, the fill at 0 MPa/min is stopped by that same guard, with its own message);
+// only a negative floor is refused.
 void check_ramp_rates(const FillState& s) {
   const auto& sh = s.sheet;
   char text[200];

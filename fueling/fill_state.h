@@ -137,8 +137,9 @@ struct FillState {
   double resid_prev_std = 0.0;     // degC, previous residual of stage 0 (never reset)
   double resid_prev_mfr = 0.0;     // kg/s, of stage 1 (never reset)
   double resid_prev_hose = 0.0;    // MPa, of stage 2 (never reset)
-  // Stage-0 bracket of the current sweep point: the highest ramp rate whose fill stayed below the
-  // target temperature (with the end quantities the later stages need) and the lowest one too hot.
+  // Stage-0 bracket of the current sweep point: a ramp rate whose fill stayed below the target
+  // temperature (with the end quantities the later stages need) and one whose fill went above it,
+  // as close together as the runs so far allow.
   int std_has_safe = 0;
   double std_safe_aprr = 0.0;       // MPa/min
   double std_safe_max_T = 0.0;      // K, hottest gas temperature of that fill
