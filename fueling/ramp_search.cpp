@@ -42,7 +42,7 @@ constexpr double kBracketResolution = 0.0005;
 // on a temperature that jumps across the target the secant steps can circle the crossing without
 // narrowing the bracket, so the search would never end. Halving bounds the stage-0 runs of a point
 // to this count plus log2(bracket width / 0.0005 MPa/min).
-constexpr int kStandardSecantRuns = 20;
+constexpr int kStandardSecantRuns = 40;
 
 // Which previous residual a stage keeps.
 double& stage_prev_residual(FillState& s, int stage) {

@@ -41,7 +41,7 @@ void search_step(FillState& s);
 // ramp rate) steps to the floor instead; when a run at the floor still misses a limit the point
 // ends without an answer (point_unanswered and point_message set, APRRoptimal left 0). In stage 0,
 // once the ramp rates that bracket the target are closer than 0.0005 MPa/min, the one whose fill
-// stayed below the target (normally the lower) is accepted, with a note on the console; from the 20th run
+// stayed below the target (normally the lower) is accepted, with a note on the console; from the 40th run
 // of a point on, stage 0 halves its bracket instead of making secant steps.
 void evaluate_search(FillState& s);
 

@@ -474,7 +474,7 @@ TEST_F(SearchTest, BracketNarrowerThanThePrintedResolutionAcceptsItsSafeEnd) {
     s().station_p = 80.0e6;
     evaluate_search(s());
   }
-  EXPECT_LE(tried.size(), 40u);
+  EXPECT_LE(tried.size(), 60u);  // 40 runs, then at most log2(40 / 0.0005) = 17 halvings
   EXPECT_LT(s().APRRstandard, 25.0);
   EXPECT_GT(s().APRRstandard, 25.0 - 0.0005);
   EXPECT_EQ(s().APRRstandard, s().std_safe_aprr);
@@ -510,7 +510,7 @@ TEST_F(SearchTest, InvertedBracketStillCloses) {
   s().std_hot_aprr = 25.0;
   s().aprr = 25.5;
   int runs = 0;
-  for (int run = 25; run <= 200 && s().APRRoptimal == 0.0; ++run) {
+  for (int run = 45; run <= 200 && s().APRRoptimal == 0.0; ++run) {
     const double a = s().aprr;
     ++runs;
     s().run_count = run;
