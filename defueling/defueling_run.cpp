@@ -241,6 +241,10 @@ bool defueling_step(DefuelingState& s) {
       tk.soc = 100.0 * tk.rho / s.rho_ref;
       s.comp_flow[cc] = (s.before.rho - tk.rho) * el.V / s.dt;
       s.summed_flow += s.comp_flow[cc];
+      // The gas reaches the regulator at the tank's own state unless a line visited next carries it
+      // (that line then reports its most downstream pipe element instead).
+      tk.reg_inlet_p = tk.p;
+      tk.reg_inlet_T = tk.T;
       s.last_tank_comp = c;
       ++k;
       continue;
@@ -254,7 +258,15 @@ bool defueling_step(DefuelingState& s) {
       const double h_in = pipe_inner_h(el, mdot);
       const double h_up = (n == last - 1) ? s.elem[static_cast<std::size_t>(n + 2)].h
                                           : s.elem[static_cast<std::size_t>(n + 1)].h;
-      pipe_element_step(s, n, mdot, h_up, el.h, h_in);
+      // Reversed flow (regulator pressure rising) enters from the element downstream, or at the
+      // most downstream element from the regulator, whose gas is at p_reg and the ambient temperature.
+      double h_down = 0.0;
+      if (mdot < 0.0) {
+        h_down = n > s.sheet.comp_first_elem[cc] ? s.elem[static_cast<std::size_t>(n - 1)].h
+                                                 : s.p_reg / density_pT(s.props, s.p_reg, s.T_reg_out) +
+                                                       internal_energy_pT(s.props, s.p_reg, s.T_reg_out);
+      }
+      pipe_element_step(s, n, mdot, h_up, el.h, h_in, h_down);
       if (k > 1) {
         DefuelTank& fed = s.tank[static_cast<std::size_t>(k - 1)];
         fed.reg_inlet_p = el.p;

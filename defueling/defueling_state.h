@@ -50,8 +50,8 @@ struct DefuelTank {
   double D = 0.0;                               // m, inner diameter
   WallLayers wall;                              // liner (inner layer) and CFRP (outer layer)
   double soc = 0.0;                             // %, 100 rho / reference density
-  double reg_inlet_p = 0.0;                     // Pa, regulator inlet of this tank's line
-  double reg_inlet_T = 0.0;                     // K
+  double reg_inlet_p = 0.0;                     // Pa, regulator inlet of this tank's line (or the
+  double reg_inlet_T = 0.0;                     // K   tank's own gas state when no line follows it)
 };
 
 // State of a control volume at the start of its last discharge or pipe step; the run reads rho to form

@@ -121,7 +121,8 @@ double pipe_courant(const DefuelElement& e, double mdot, double dt) {
   return std::fabs(mdot) * dt / (e.rho * e.V);
 }
 
-void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, double h_own, double h_in) {
+void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, double h_own, double h_in,
+                       double h_down) {
   DefuelElement& el = s.elem[static_cast<std::size_t>(n)];
   WallProfile& wall = s.elem_wall[static_cast<std::size_t>(n)];
   const WallMesh& mesh = s.wall_mesh[static_cast<std::size_t>(n)];
@@ -140,10 +141,14 @@ void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, doubl
     el.u = internal_energy_pT(s.props, el.p, T);
     solve_tank_wall(mesh, s.before.wall.data(), wall.data(), T, h_in, s.h_out, s.T_amb, s.dt);
     const double h_leaving = implicit_outflow ? el.p / el.rho + el.u : h_own;
+    const double heat = h_in * (T - wall[1]) * s.dt * el.A_in;
+    const double change = (el.rho * el.u - rho_b * u_b) * el.V;
     // The same mass flow enters with h_up and leaves with h_leaving; heat to the wall; change of
     // internal energy of the element's gas (J).
-    return mdot * h_up * s.dt - mdot * h_leaving * s.dt - h_in * (T - wall[1]) * s.dt * el.A_in -
-           (el.rho * el.u - rho_b * u_b) * el.V;
+    if (mdot >= 0.0) return mdot * h_up * s.dt - mdot * h_leaving * s.dt - heat - change;
+    // Reversed flow enters from downstream (h_down) and leaves toward the tank with the element's
+    // own gas: the enthalpy is taken from the side the gas comes from, as for forward flow.
+    return -mdot * h_down * s.dt + mdot * h_leaving * s.dt - heat - change;
   };
   const SecantResult result = secant_temperature(s.before.T, kPipeTrialOffset, kSecantMaxTrials, evaluate);
   if (result.status != SecantStatus::converged) stop_iteration(s, "pipe element", n, n, result);

@@ -54,7 +54,10 @@ double pipe_courant(const DefuelElement& e, double mdot, double dt);
 // When more gas flows through in one step than the element holds (pipe_courant() above 1), the
 // outflow leaves with the enthalpy of the new state instead of h_own, since the explicit transport
 // would overshoot and oscillate with growing amplitude.
-void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, double h_own, double h_in);
+// Reversed flow (mdot < 0) enters from downstream with h_down and leaves toward the tank with the
+// element's gas (h_own, or the new state as above).
+void pipe_element_step(DefuelingState& s, int n, double mdot, double h_up, double h_own, double h_in,
+                       double h_down = 0.0);
 
 // Wall layers of pipe element n: one material in two equal layers of (D_out - D_in)/4 each.
 WallLayers pipe_wall_layers(const DefuelElement& e);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "fueling/fill_results.h"
 #include "fueling/fill_state.h"
+#include "fueling/ramp_search.h"
 
 namespace tavrin {
 
@@ -25,9 +27,10 @@ void check_sweep_step(const FillState& s) {
   }
 }
 
-// A ramp rate of zero or below never raises the station pressure, so a fill at it could end only at
-// the simulated-time guard, after many minutes of computing: both the first ramp rate and the floor
-// of the search must be positive.
+// A first ramp rate of zero or below never raises the station pressure, so a fill at it could end
+// only at the simulated-time guard: it must be positive. The search floor may be 0 (should the
+// search accept it, the fill at 0 MPa/min is stopped by that same guard, with its own message);
+// only a negative floor is refused.
 void check_ramp_rates(const FillState& s) {
   const auto& sh = s.sheet;
   char text[200];
@@ -36,15 +39,28 @@ void check_ramp_rates(const FillState& s) {
                   sh.aprr_initial);
     throw InputError(sheet_where(s, 11) + text);
   }
-  if (!(sh.aprr_lower_bound > 0.0)) {
+  if (!(sh.aprr_lower_bound >= 0.0)) {
     std::snprintf(text, sizeof text,
-                  ": aprr_lower_bound (row 10, or its id-26 line) must be greater than 0 MPa/min, got %g",
+                  ": aprr_lower_bound (row 10, or its id-26 line) must be 0 MPa/min or more, got %g",
                   sh.aprr_lower_bound);
     throw InputError(sheet_where(s, 0) + text);
   }
 }
 
 }  // namespace
+
+void end_point_without_answer(FillState& s) {
+  // The screen shows the results found so far and "--" for the stage without an answer.
+  std::fputc('\n', s.console);
+  print_status_screen(s, s.search_stage);
+  std::fprintf(s.errors, "%s\n", s.point_message.data());
+  std::fflush(s.errors);
+  // Result files of this point left by an earlier run would pass for its answer.
+  for (const ResultFile which : {ResultFile::kTimeSeries, ResultFile::kSummary, ResultFile::kLineRecord}) {
+    std::remove(result_file_name(s, which).c_str());
+  }
+  s.unanswered_points += 1;
+}
 
 void reset_sweep_point(FillState& s) {
   s.APRRoptimal = 0.0;
@@ -59,6 +75,9 @@ void reset_sweep_point(FillState& s) {
   s.search_iter = 0;
   s.aprr = s.aprr_start;
   s.search_done = 0;
+  s.std_has_safe = 0;
+  s.std_has_hot = 0;
+  s.point_unanswered = 0;
 }
 
 void print_status_screen(FillState& s, int form) {
@@ -102,6 +121,10 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
     while (s.search_done == 0) {
       s.run_count += 1;
       fill_run(s);
+      if (s.point_unanswered != 0) {
+        end_point_without_answer(s);
+        break;
+      }
       // In stage 0 the progress line of the next run continues on the same console line.
       if (s.search_stage >= 1 && s.search_stage <= 3) print_status_screen(s, s.search_stage);
     }
@@ -122,6 +145,7 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   // Inputs that would stop the sweep later are rejected before the grids are loaded.
   check_sweep_step(s);
   check_ramp_rates(s);
+  check_soc_reference_mode(s);
   build_fill_network(s);
   load_property_grids(s.props, s.config.grid_dir);
   init_transport_tables(s.props);
@@ -143,7 +167,7 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   run_sweep(s, fill_run);
 
   write_status(s.config.status_path, kStatusFinished);
-  return 0;
+  return s.unanswered_points > 0 ? kExitPointsWithoutAnswer : 0;
 }
 
 }  // namespace tavrin

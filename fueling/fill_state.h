@@ -141,6 +141,22 @@ struct FillState {
   double resid_prev_std = 0.0;     // degC, previous residual of stage 0 (never reset)
   double resid_prev_mfr = 0.0;     // kg/s, of stage 1 (never reset)
   double resid_prev_hose = 0.0;    // MPa, of stage 2 (never reset)
+  // Stage-0 bracket of the current sweep point: a ramp rate whose fill stayed below the target
+  // temperature (with the end quantities the later stages need) and one whose fill went above it,
+  // as close together as the runs so far allow.
+  int std_has_safe = 0;
+  double std_safe_aprr = 0.0;       // MPa/min
+  double std_safe_max_T = 0.0;      // K, hottest gas temperature of that fill
+  double std_safe_peak_flow = 0.0;  // kg/s
+  double std_safe_station_p = 0.0;  // Pa, ending hose pressure
+  int std_has_hot = 0;
+  double std_hot_aprr = 0.0;  // MPa/min
+  // A sweep point whose search ends without an answer (no ramp rate down to the floor meets a
+  // limit): the flag, its one-line message, and the count of such points over the sweep.
+  int point_unanswered = 0;
+  std::array<char, 600> point_message{};
+  int unanswered_points = 0;
+  std::FILE* errors = stderr;  // messages of points without an answer (tests may redirect it)
 
   // Fill target, set by setup_fill_target at the start of each run.
   double rho_ref = 0.0;     // kg/m3, SOC reference density
@@ -231,6 +247,7 @@ struct FillState {
 // Program driver: start-up (run configuration, status "0", parameter sheet, grids and tables,
 // status "-1"), the sweep over the precooling temperature with fill_run called until
 // search_done is set at each point, status "1". Returns the exit status: 0 after a complete sweep,
+// kExitPointsWithoutAnswer when the sweep finished but the search of a point found no answer,
 // kExitSheetMissing (-1) when the sheet cannot be found. Other input errors throw InputError.
 int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run);
 
@@ -241,6 +258,13 @@ void run_sweep(FillState& s, FillRunFn fill_run);
 // Resets the search state at the start of a sweep point (the search memory aprr_prev and the
 // stored residuals are kept).
 void reset_sweep_point(FillState& s);
+
+// Exit status of a sweep that finished with at least one point without an answer.
+inline constexpr int kExitPointsWithoutAnswer = 4;
+
+// Ends a sweep point whose search found no answer: status screen with the results found, the
+// point's message on s.errors, removal of any result files of the point, count of such points.
+void end_point_without_answer(FillState& s);
 
 // Clears the console (ANSI sequence, only when it is a terminal) and prints the status screen:
 // `form` 0 is the initial form, 1..3 the form of that search stage.

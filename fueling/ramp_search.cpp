@@ -2,6 +2,7 @@
 // steps, and the hand-over to the exporting run.
 #include "fueling/ramp_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,17 @@ constexpr double kHoseBand = 0.001;    // MPa, |H|
 // Counter value that starts stage 2 after APRRmfr has been accepted.
 constexpr int kAfterMfrCounter = -10;
 
+// Printed resolution of a ramp rate, MPa/min: stage-0 ramp rates that bracket the target closer
+// than this cannot be told apart in the results, although the hottest gas temperature can still
+// jump between them by several hundredths of a kelvin, far more than the 0.001 K band.
+constexpr double kBracketResolution = 0.0005;
+
+// Stage-0 runs of a sweep point after which the bracket is halved instead of following the secant:
+// on a temperature that jumps across the target the secant steps can circle the crossing without
+// narrowing the bracket, so the search would never end. Halving bounds the stage-0 runs of a point
+// to this count plus log2(bracket width / 0.0005 MPa/min).
+constexpr int kStandardSecantRuns = 40;
+
 // Which previous residual a stage keeps.
 double& stage_prev_residual(FillState& s, int stage) {
   if (stage == 0) return s.resid_prev_std;
@@ -43,6 +55,30 @@ const char* stage_name(int stage) {
   if (stage == 0) return "APRRstandard";
   if (stage == 1) return "APRRmfr";
   return "APRRhosepress";
+}
+
+double stage_tolerance(int stage) {
+  return stage == 0 ? kStandardBisectTolerance : kLimitBisectTolerance;
+}
+
+// End quantities of the run a stage is evaluated on: the current run, or the safe end of the
+// stage-0 bracket when that is accepted.
+struct RunEnd {
+  double a = 0.0;          // MPa/min
+  double peak_flow = 0.0;  // kg/s
+  double station_p = 0.0;  // Pa, ending hose pressure
+};
+
+double flow_residual_of(const FillState& s, double peak_flow) {
+  return (s.sheet.allowable_peak_flow - kFlowMargin) - peak_flow;
+}
+
+double hose_residual_of(const FillState& s, double station_p) {
+  return (s.sheet.hose_pressure_limit - kHoseMargin) - 1.0e-6 * station_p;
+}
+
+bool hose_limit_exceeded(const FillState& s, const RunEnd& end) {
+  return 1.0e-6 * end.station_p > s.sheet.hose_pressure_limit - kHoseMargin;
 }
 
 // Bisection toward the floor from ramp rate a with residual x. Returns true when the floor is
@@ -63,36 +99,85 @@ bool bisect(FillState& s, int stage, double a, double x, double tolerance) {
   return false;
 }
 
-// Secant step from (aprr_prev, previous residual) and (a, x). A zero denominator or a new ramp
-// rate that is not a finite positive number would leave the search without a run to make: the
-// sweep stops with a message.
-void secant(FillState& s, int stage, double a, double x) {
+// Secant step from (aprr_prev, previous residual) and (a, x). A step to no ramp rate above the
+// floor (at or below it, or not finite, as with two equal residuals) is replaced: from a ramp rate
+// well above the floor by a step to the floor (by a halving toward a floor of 0, at which no fill
+// would end). Returns false, with the search state unchanged, when the run was already at the floor
+// (within the stage's bisection tolerance): the caller then judges the floor run itself.
+bool secant(FillState& s, int stage, double a, double x) {
   double& xp = stage_prev_residual(s, stage);
-  const double ap = s.aprr_prev;
-  const double den = xp - x;
-  char text[400];
-  if (den == 0.0) {
-    std::snprintf(text, sizeof text,
-                  ": the %s search cannot continue: the secant step from %.6g MPa/min (residual %.6g) "
-                  "and %.6g MPa/min (residual %.6g) has a zero denominator",
-                  stage_name(stage), ap, xp, a, x);
-    throw RunStop(run_context(s) + text);
+  const double next = (a * xp - x * s.aprr_prev) / (xp - x);
+  if (std::isfinite(next) && next > s.aprr_floor) {
+    s.aprr = next;
+  } else if (a - s.aprr_floor >= stage_tolerance(stage)) {
+    s.aprr = s.aprr_floor > 0.0 ? s.aprr_floor : 0.5 * a;
+  } else {
+    return false;
   }
-  const double next = (a * xp - x * ap) / den;
-  if (!std::isfinite(next) || next <= 0.0) {
-    std::snprintf(text, sizeof text,
-                  ": the %s search cannot continue: the secant step from %.6g MPa/min (residual %.6g) "
-                  "and %.6g MPa/min (residual %.6g) gives the ramp rate %.6g MPa/min",
-                  stage_name(stage), ap, xp, a, x, next);
-    throw RunStop(run_context(s) + text);
-  }
-  s.aprr = next;
   s.aprr_prev = a;
   xp = x;
+  return true;
 }
 
-bool hose_limit_exceeded(const FillState& s) {
-  return 1.0e-6 * s.station_p > s.sheet.hose_pressure_limit - kHoseMargin;
+// The search of the sweep point ends without an answer: even at the floor the run misses the limit
+// of `stage`. Stores the message for the driver; no ramp rate is accepted, so there is no exporting
+// run. `reached` is the quantity at the floor run (degC, kg/s or MPa).
+void end_without_answer(FillState& s, int stage, double a, double reached) {
+  char where[160];
+  if (a == s.aprr_floor) {
+    std::snprintf(where, sizeof where, "at the floor of %g MPa/min", s.aprr_floor);
+  } else {
+    std::snprintf(where, sizeof where, "at %.6g MPa/min, within %g MPa/min of the floor of %g MPa/min", a,
+                  stage_tolerance(stage), s.aprr_floor);
+  }
+  char what[240];
+  const auto& sh = s.sheet;
+  if (stage == 0) {
+    std::snprintf(what, sizeof what,
+                  "the hottest gas temperature is %.3f degC, not below the target temperature of %g degC",
+                  reached, sh.target_temp);
+  } else if (stage == 1) {
+    std::snprintf(what, sizeof what,
+                  "the peak station flow is %.6g kg/s, above the allowable peak flow of %g kg/s less its "
+                  "%g kg/s margin",
+                  reached, sh.allowable_peak_flow, kFlowMargin);
+  } else {
+    std::snprintf(what, sizeof what,
+                  "the ending hose pressure is %.4f MPa, above the hose pressure limit of %g MPa less its "
+                  "%g MPa margin",
+                  reached, sh.hose_pressure_limit, kHoseMargin);
+  }
+  const std::string text =
+      run_context(s) + ": the " + stage_name(stage) + " search ends without an answer: " + where + " " +
+      what + "; no ramp rate the search may use meets it, so this sweep point has no result files";
+  std::snprintf(s.point_message.data(), s.point_message.size(), "%s", text.c_str());
+  s.point_unanswered = 1;
+  // A point after APRRstandard was found starts the next point from it, as a finished point does.
+  if (stage > 0) s.aprr_start = s.APRRstandard;
+}
+
+// Stage-0 bracket: records a run that missed the target (W > 0 cooler, W < 0 hotter) and returns
+// true when the two ends are closer than the printed resolution of a ramp rate. While only one kind
+// of end is known it moves toward the other side (the highest cool, the lowest hot run); once both
+// are known, a run between them replaces the end of its own kind, as in a bisection, so the bracket
+// narrows whichever way the temperature jumps (a cool run above a hot one included).
+bool bracket_closed(FillState& s, double a, double W) {
+  const bool safe = W > 0.0;
+  const bool both = s.std_has_safe != 0 && s.std_has_hot != 0;
+  const bool inside =
+      both && a > std::min(s.std_safe_aprr, s.std_hot_aprr) && a < std::max(s.std_safe_aprr, s.std_hot_aprr);
+  if (safe && (s.std_has_safe == 0 || inside || (!both && a > s.std_safe_aprr))) {
+    s.std_has_safe = 1;
+    s.std_safe_aprr = a;
+    s.std_safe_max_T = s.max_tank_T;
+    s.std_safe_peak_flow = s.peak_station_flow;
+    s.std_safe_station_p = s.station_p;
+  } else if (!safe && (s.std_has_hot == 0 || inside || (!both && a < s.std_hot_aprr))) {
+    s.std_has_hot = 1;
+    s.std_hot_aprr = a;
+  }
+  return s.std_has_safe != 0 && s.std_has_hot != 0 &&
+         std::fabs(s.std_hot_aprr - s.std_safe_aprr) < kBracketResolution;
 }
 
 }  // namespace
@@ -103,20 +188,23 @@ std::string run_context(const FillState& s) {
   return text;
 }
 
+void check_soc_reference_mode(const FillState& s) {
+  const double mode = s.sheet.soc_reference_mode;
+  if (mode == 0.0 || mode == 2.0 || mode == 3.0 || mode == 4.0) return;
+  char text[200];
+  std::snprintf(text, sizeof text, ": soc_reference_mode (row 3) must be 0, 2, 3 or 4, got %g", mode);
+  throw InputError(sheet_where(s, 3) + text);
+}
+
 void setup_fill_target(FillState& s) {
+  check_soc_reference_mode(s);
   const double mode = s.sheet.soc_reference_mode;
   const double target = s.sheet.fill_target;
-  double ref_p = 0.0;  // Pa, pressure of the reference density
-  if (mode == 0.0 || mode == 2.0) {
-    ref_p = 70.0e6;
-  } else if (mode == 3.0) {
+  double ref_p = 70.0e6;  // Pa, pressure of the reference density (modes 0 and 2)
+  if (mode == 3.0) {
     ref_p = 50.0e6;
   } else if (mode == 4.0) {
     ref_p = 35.0e6;
-  } else {
-    char text[200];
-    std::snprintf(text, sizeof text, ": soc_reference_mode (row 3) must be 0, 2, 3 or 4, got %g", mode);
-    throw InputError(sheet_where(s, 3) + text);
   }
   s.rho_ref = density_pT(s.props, ref_p, kSocReferenceTemp);
   if (mode == 0.0) {
@@ -142,40 +230,69 @@ double temperature_residual(const FillState& s) {
 }
 
 double flow_residual(const FillState& s) {
-  return (s.sheet.allowable_peak_flow - kFlowMargin) - s.peak_station_flow;
+  return flow_residual_of(s, s.peak_station_flow);
 }
 
 double hose_residual(const FillState& s) {
-  return (s.sheet.hose_pressure_limit - kHoseMargin) - 1.0e-6 * s.station_p;
+  return hose_residual_of(s, s.station_p);
 }
 
 void evaluate_search(FillState& s) {
-  const double a = s.aprr;
+  RunEnd end{s.aprr, s.peak_station_flow, s.station_p};
   int k = s.search_iter;
   const int stage_at_entry = s.search_stage;
+  const bool at_floor = s.aprr == s.aprr_floor;  // a run made at the floor itself
 
   // Stage 0: APRRstandard, the ramp rate at which the hottest gas temperature meets the target.
   if (s.search_stage == 0) {
+    const double a = end.a;
     const double W = temperature_residual(s);
     bool accept = false;
+    if (at_floor && W <= -kTempBand) {
+      end_without_answer(s, 0, a, s.max_tank_T - kKelvinOffset);
+      return;
+    }
     if (std::fabs(W) < kTempBand) {
       k = -1;
       accept = true;
     } else if (k == 0 && W > 0.0) {
       accept = true;  // the first run of the point stays cooler than the target
+    } else if (bracket_closed(s, a, W)) {
+      // The temperature jumps across the target between two ramp rates that print alike: the one
+      // whose fill stayed below the target is the answer; the later stages go on from its run.
+      std::fprintf(s.console,
+                   "\nAPRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), "
+                   "the fill at %.5f MPa/min goes above it; closer than %g MPa/min, so %.5f MPa/min is "
+                   "accepted\n",
+                   s.std_safe_aprr, s.std_safe_max_T - kKelvinOffset, s.std_hot_aprr, kBracketResolution,
+                   s.std_safe_aprr);
+      std::fflush(s.console);
+      end = RunEnd{s.std_safe_aprr, s.std_safe_peak_flow, s.std_safe_station_p};
+      k = -1;
+      accept = true;
     } else if ((k == 0 || k == 1) && W < 0.0) {
       bisect(s, 0, a, W, kStandardBisectTolerance);
       k = 1;
-    } else {
-      secant(s, 0, a, W);
+    } else if (s.run_count >= kStandardSecantRuns && s.std_has_safe != 0 && s.std_has_hot != 0) {
+      s.aprr_prev = a;
+      s.resid_prev_std = W;
+      s.aprr = 0.5 * (s.std_safe_aprr + s.std_hot_aprr);
       k = k + 1;
+    } else if (secant(s, 0, a, W)) {
+      k = k + 1;
+    } else if (W > 0.0) {
+      k = -1;
+      accept = true;  // the secant leads below the floor although the floor stays below the target
+    } else {
+      end_without_answer(s, 0, a, s.max_tank_T - kKelvinOffset);
+      return;
     }
     if (accept) {
-      s.APRRstandard = a;
-      s.aprr_accepted = a;
-      if (s.peak_station_flow > s.sheet.allowable_peak_flow - kFlowMargin) {
+      s.APRRstandard = end.a;
+      s.aprr_accepted = end.a;
+      if (end.peak_flow > s.sheet.allowable_peak_flow - kFlowMargin) {
         s.search_stage = 1;
-      } else if (hose_limit_exceeded(s)) {
+      } else if (hose_limit_exceeded(s, end)) {
         s.search_stage = 2;
       } else {
         s.search_stage = 3;
@@ -185,24 +302,44 @@ void evaluate_search(FillState& s) {
 
   // Stage 1: APRRmfr, the ramp rate at which the peak station flow meets its limit.
   if (s.search_stage == 1) {
-    const double R = flow_residual(s);
+    const double a = end.a;
+    const double R = flow_residual_of(s, end.peak_flow);
+    const bool floor_run = a == s.aprr_floor;
+    if (floor_run && R < 0.0) {
+      end_without_answer(s, 1, a, end.peak_flow);
+      return;
+    }
+    bool accept = false;
     if (R >= 0.0 && R < kFlowBand) {
-      s.APRRmfr = a;
-      s.aprr_accepted = a;
-      k = kAfterMfrCounter;
-      s.search_stage = hose_limit_exceeded(s) ? 2 : 3;
+      accept = true;
     } else if (k == 0 && R < 0.0) {
       bisect(s, 1, a, R, kLimitBisectTolerance);
       k = 0;
-    } else {
-      secant(s, 1, a, R);
+    } else if (secant(s, 1, a, R)) {
       k = k + 1;
+    } else if (R > 0.0) {
+      accept = true;  // the floor run keeps below the limit; the secant leads below the floor
+    } else {
+      end_without_answer(s, 1, a, end.peak_flow);
+      return;
+    }
+    if (accept) {
+      s.APRRmfr = a;
+      s.aprr_accepted = a;
+      k = kAfterMfrCounter;
+      s.search_stage = hose_limit_exceeded(s, end) ? 2 : 3;
     }
   }
 
   // Stage 2: APRRhosepress, the ramp rate at which the ending hose pressure meets its limit.
   if (s.search_stage == 2) {
-    const double H = hose_residual(s);
+    const double a = end.a;
+    const double H = hose_residual_of(s, end.station_p);
+    const bool floor_run = a == s.aprr_floor;
+    if (floor_run && H <= -kHoseBand) {
+      end_without_answer(s, 2, a, 1.0e-6 * end.station_p);
+      return;
+    }
     if (std::fabs(H) < kHoseBand) {
       s.APRRhosepress = a;
       s.aprr_accepted = a;
@@ -210,9 +347,15 @@ void evaluate_search(FillState& s) {
     } else if (k == 0 && H < 0.0) {
       bisect(s, 2, a, H, kLimitBisectTolerance);
       k = 0;
-    } else {
-      secant(s, 2, a, H);
+    } else if (secant(s, 2, a, H)) {
       k = k + 1;
+    } else if (H > 0.0) {
+      s.APRRhosepress = a;  // the floor run keeps below the limit; the secant leads below the floor
+      s.aprr_accepted = a;
+      s.search_stage = 3;
+    } else {
+      end_without_answer(s, 2, a, 1.0e-6 * end.station_p);
+      return;
     }
   }
 

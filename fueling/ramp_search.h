@@ -11,6 +11,11 @@ namespace tavrin {
 inline constexpr double kStandardBisectTolerance = 0.01;
 inline constexpr double kLimitBisectTolerance = 0.25;
 
+// Throws InputError naming the sheet row unless soc_reference_mode is 0, 2, 3 or 4 (mode 1 would
+// end every fill before its first step without moving the search). The driver checks it with the
+// other sheet values, before the grids are loaded.
+void check_soc_reference_mode(const FillState& s);
+
 // Sets rho_ref, end_target, end_tolerance and target_soc from soc_reference_mode (0, 2, 3 or 4),
 // fill_target and target_temp. Any other mode throws InputError naming the sheet row.
 void setup_fill_target(FillState& s);
@@ -36,7 +41,12 @@ void search_step(FillState& s);
 
 // Stage evaluation on the end state of a complete run at ramp rate aprr: moves the search to the
 // ramp rate of the next run, accepts results, and sets APRRoptimal and aprr_start when the search
-// of the sweep point is finished. Throws RunStop when a secant step has no usable ramp rate.
+// of the sweep point is finished. A secant step that leads to or below the floor (or to no finite
+// ramp rate) steps to the floor instead; when a run at the floor still misses a limit the point
+// ends without an answer (point_unanswered and point_message set, APRRoptimal left 0). In stage 0,
+// once the ramp rates that bracket the target are closer than 0.0005 MPa/min, the one whose fill
+// stayed below the target (normally the lower) is accepted, with a note on the console; from the 40th run
+// of a point on, stage 0 halves its bracket instead of making secant steps.
 void evaluate_search(FillState& s);
 
 // After the time loop: once APRRoptimal is set, the next run is the exporting run at APRRoptimal.

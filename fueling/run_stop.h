@@ -10,9 +10,9 @@ namespace tavrin {
 struct FillState;
 
 // Thrown when the sweep must stop: a fill run that passes the simulated-time limit, a sweep point
-// that needs more fill runs than allowed, a secant step without a usable ramp rate, or a result
-// file that cannot be created or written. The message names the sweep point and the run (or the
-// file). main catches it, prints what() once on standard error and exits with a non-zero status.
+// that needs more fill runs than allowed, or a result file that cannot be created or written. The message
+// names the sweep point and the run (or the file). main catches it, prints what() once on standard error and
+// exits with a non-zero status.
 struct RunStop : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,43 @@ TEST_F(EndToEndDefueling, FastCaseRunsToTheEndAndMatchesTheReference) {
           << "row " << r << ", column " << c + 1 << " (" << got[0][c] << "): expected " << expected[r][c]
           << ", got " << got[r][c] << ", relative error "
           << std::fabs(g - e) / std::max(std::fabs(e), 1e-300);
+    }
+  }
+}
+
+// The one-tank example discharged at 2 g/s to 5 MPa: no row alternates (a pipe element that
+// overshoots the incoming gas state swings from row to row), and the regulator inlet stays between
+// the tank gas and the ambient, as gas from the cooling tank warms in the line.
+TEST_F(EndToEndDefueling, OneTankExampleDischargesTo5MPaWithoutSwings) {
+  prepare(test::read_file(kSourceDir + "/examples/defueling_70mpa_1tank/sheet.csv"));
+  ASSERT_EQ(run(), 0) << file("stderr.txt");
+  const auto rows = test::csv_rows(file("result.csv"));
+  ASSERT_GT(rows.size(), 400u);  // about 490 s at one row per second
+  std::vector<std::vector<double>> v;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    std::vector<double> x;
+    for (const auto& cell : rows[r]) x.push_back(std::stod(cell));
+    v.push_back(x);
+  }
+  EXPECT_LE(v.back()[6], 5.0);  // tank pressure at the end
+  // Columns: 5 regulator inlet temp, 7 tank gas temp, 12 ambient (0-based). In the first second,
+  // before the tank has cooled, the line gas runs up to 0.012 K above the ambient (it takes the
+  // tank's enthalpy at the start of each step while the pressure falls): 0.02 K of slack.
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    EXPECT_GE(v[i][5], v[i][7] - 0.001) << "t = " << v[i][0];
+    EXPECT_LE(v[i][5], v[i][12] + 0.02) << "t = " << v[i][0];
+  }
+  // Alternation: a change up then down (or down then up) between three successive rows, both
+  // larger than the printed resolution, from the row at 1 s on (the row at 0 s shows the start
+  // state, which the line first leaves upward as described above). The mass flow (column 1) follows
+  // the flow search, which holds it within its tolerance band, and is not checked.
+  for (std::size_t c = 2; c < v[0].size(); ++c) {
+    for (std::size_t i = 3; i < v.size(); ++i) {
+      const double d1 = v[i - 1][c] - v[i - 2][c];
+      const double d2 = v[i][c] - v[i - 1][c];
+      EXPECT_FALSE(d1 * d2 < 0.0 && std::min(std::fabs(d1), std::fabs(d2)) > 0.0015)
+          << rows[0][c] << " alternates at t = " << v[i - 1][0] << ": " << v[i - 2][c] << ", " << v[i - 1][c]
+          << ", " << v[i][c];
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,83 @@ TEST(DefuelingRun, TankComponentsAreVisitedDownwardsWithTanksInElementOrder) {
   // The element records follow their own tank: element 5 is tank 1, element 8 tank 2.
   EXPECT_EQ(s->elem[5].T, s->tank[1].T);
   EXPECT_EQ(s->elem[8].T, s->tank[2].T);
+}
+
+TEST(DefuelingRun, TankWithNoLineAfterItReportsItsOwnGasAtTheRegulatorInlet) {
+  // Tank components 4 and 3 hang on line 2 and are visited 4, 3, 2: the first one visited (tank 1)
+  // has no line after it, so its regulator inlet is its own gas; line 2 reports tank 2's.
+  test::SheetBuilder b;
+  b.scalar(20, 20.0).scalar(21, 0.0).scalar(22, 6.0).scalar(24, 10.0);
+  b.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
+  b.pipe(2, 3, 0.005, 0.00635, 0.5).fitting(2, 4);
+  b.tank(3, 5, 70.0, 25.0, 1, 0.029, 6.0);
+  b.tank(4, 6, 70.0, 15.0, 2, 0.029, 6.0);
+  auto s = test::make_state(b);
+  defueling_setup(*s);
+  for (int i = 0; i < 40; ++i) defueling_step(*s);
+  const DefuelTank& alone = s->tank[1];
+  EXPECT_EQ(alone.reg_inlet_p, alone.p);
+  EXPECT_EQ(alone.reg_inlet_T, alone.T);
+  EXPECT_LT(alone.reg_inlet_T, 298.15 - 0.1);  // tank 1 started at 25 degC; the expanding gas cools
+  EXPECT_EQ(s->tank[2].reg_inlet_p, s->elem[3].p);
+  EXPECT_EQ(s->tank[2].reg_inlet_T, s->elem[3].T);
+
+  // A tank right after component 1 (never stepped) has no line after it either.
+  test::SheetBuilder direct;
+  direct.scalar(20, 20.0).scalar(21, 0.0).scalar(22, 6.0).scalar(24, 10.0);
+  direct.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
+  direct.tank(2, 3, 70.0, 25.0, 1, 0.029, 6.0);
+  auto d = test::make_state(direct);
+  defueling_setup(*d);
+  for (int i = 0; i < 40; ++i) defueling_step(*d);
+  EXPECT_EQ(d->tank[1].reg_inlet_p, d->p_reg);
+  EXPECT_EQ(d->tank[1].reg_inlet_T, d->tank[1].T);
+  EXPECT_LT(d->tank[1].reg_inlet_T, 298.15 - 0.1);
+}
+
+// Mass conservation: the discharge flow times the step, summed over the run, is the mass the tanks
+// lost (each step's flow is formed from the tank's density change, so the two agree to rounding).
+// Flow control with one tank, ramp-rate control with two, and a run with reversed flow (the
+// regulator pressure rising at 6 MPa/min pushes gas back into the tank).
+TEST(DefuelingRun, SummedFlowIsTheMassTheTanksLost) {
+  test::SheetBuilder two = test::one_tank_sheet().scalar(21, 0.0).scalar(22, 4.0);
+  two.pipe(4, 6, 0.004, 0.00635, 0.5).fitting(4, 7);
+  two.tank(5, 8, 70.0, 15.0, 7, 0.05, 6.0);
+  const struct {
+    const char* what;
+    test::SheetBuilder sheet;
+    double sign;  // of the flow
+  } cases[] = {
+      {"one tank, flow control", test::one_tank_sheet(), 1.0},
+      {"two tanks, ramp-rate control", two, 1.0},
+      {"reversed flow", test::one_tank_sheet().scalar(21, 0.0).scalar(22, -6.0).scalar(24, 1.0), -1.0},
+  };
+  for (const auto& c : cases) {
+    auto s = test::make_state(c.sheet);
+    defueling_setup(*s);
+    double mass_before = 0.0;  // kg
+    for (int k = 1; k <= s->n_tanks; ++k) mass_before += s->tank[k].rho * s->tank[k].V;
+    double delivered = 0.0;  // kg
+    std::vector<double> line_T;
+    for (int i = 0; i < 600; ++i) {
+      defueling_step(*s);
+      delivered += s->summed_flow * s->dt;
+      EXPECT_GT(c.sign * s->summed_flow, 0.0) << c.what << ", step " << i + 1;
+      line_T.push_back(s->elem[3].T);
+    }
+    double mass_after = 0.0;
+    for (int k = 1; k <= s->n_tanks; ++k) mass_after += s->tank[k].rho * s->tank[k].V;
+    EXPECT_NEAR(delivered, mass_before - mass_after, 1e-12 * mass_before) << c.what;
+    EXPECT_GT(std::fabs(delivered), 1e-3) << c.what;  // grams, not rounding
+    // The line gas moves steadily, without swinging from step to step.
+    int swings = 0;
+    for (std::size_t i = 2; i < line_T.size(); ++i) {
+      const double d1 = line_T[i - 1] - line_T[i - 2];
+      const double d2 = line_T[i] - line_T[i - 1];
+      if (d1 * d2 < 0.0 && std::min(std::fabs(d1), std::fabs(d2)) > 1e-3) ++swings;
+    }
+    EXPECT_EQ(swings, 0) << c.what;
+  }
 }
 
 TEST(DefuelingRun, FlowSearchRunsOnTheFirstAndEveryTenthStepBeforeThePressureFalls) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fueling/fill_results.h"
 #include "fueling/fill_state.h"
 #include "tests/fueling/fill_fixture.h"
 
@@ -55,6 +57,20 @@ void staged_fill_run(FillState& s) {
     s.aprr_start = s.APRRstandard;
     s.search_done = 1;
   }
+}
+
+// The search of the point at -40 degC ends without an answer in stage 2 on its second run; the
+// other points finish at once.
+void unanswered_fill_run(FillState& s) {
+  record_run(s);
+  if (s.precool_temp > -39.0 || s.run_count == 1) {
+    s.APRRstandard = 12.5;
+    s.search_stage = s.precool_temp > -39.0 ? 3 : 2;
+    s.search_done = s.precool_temp > -39.0 ? 1 : 0;
+    return;
+  }
+  s.point_unanswered = 1;
+  std::snprintf(s.point_message.data(), s.point_message.size(), "no answer at %.1f", s.precool_temp);
 }
 
 std::string console_text(std::FILE* f) {
@@ -176,6 +192,39 @@ TEST_F(SweepTest, StageScreensForSkippedLimits) {
                 head + "APRRmfr: APRRmfr is higher than APRRstandard\nAPRRhosepress: 12.000 MPa/min\n\n");
 }
 
+// A point without an answer: its screen shows "--" for the stage without an answer, its message
+// goes to the error stream, its old result files are removed, and the sweep goes on.
+TEST_F(SweepTest, PointWithoutAnAnswerEndsAndTheSweepGoesOn) {
+  TempDir dir;
+  std::FILE* errors = std::tmpfile();
+  s->errors = errors;
+  s->config.series_prefix = dir.prefix();
+  s->config.summary_prefix = dir.prefix();
+  s->chss_volume = 0.05;
+  s->sheet.initial_pressure = 2.0e6;
+  s->precool_temp = -40.0;
+  const std::string old_files[] = {result_file_name(*s, ResultFile::kTimeSeries),
+                                   result_file_name(*s, ResultFile::kSummary),
+                                   result_file_name(*s, ResultFile::kLineRecord)};
+  for (const std::string& f : old_files) write_file(f, "from an earlier run\n");
+  s->sheet.sweep_start = -40.0;
+  s->sheet.sweep_end = -30.0;
+  s->sheet.sweep_step = 10.0;
+  run_sweep(*s, unanswered_fill_run);
+  EXPECT_EQ(g_record.precool, (std::vector<double>{-40, -40, -30}));
+  EXPECT_EQ(s->unanswered_points, 1);
+  EXPECT_EQ(console_text(errors), "no answer at -40.0\n");
+  for (const std::string& f : old_files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  const std::string head = "Tamb: 25.0 C\nTprecool: -40.0 C\nPini: 2.0 MPa\n\n";
+  const std::string screen2 = head +
+                              "APRRstandard: 12.500 MPa/min\nAPRRmfr: APRRmfr is higher than APRRstandard\n"
+                              "APRRhosepress: -- MPa/min\n\n";
+  EXPECT_NE(console_text(console).find(screen2 + "\n" + screen2 + "Tamb: 25.0 C\nTprecool: -30.0 C\n"),
+            std::string::npos)
+      << console_text(console);
+  std::fclose(errors);
+}
+
 // The whole start-up on files: run configuration, sheet, grids and the status file sequence.
 class DriverFilesTest : public ::testing::Test {
  protected:
@@ -247,15 +296,28 @@ TEST_F(DriverFilesTest, InputErrorsStopBeforeTheSweepStarts) {
             dir.file("sheet.csv") +
                 ":10: sweep_step (row 9) must be greater than 0 for a sweep from -40 to "
                 "-40 degC, got 0");
-  // A ramp rate of zero never ends a fill: the first ramp rate and the search floor must be positive.
+  // A ramp rate of zero never ends a fill: the first ramp rate must be positive, the floor not negative.
   write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(11, 0.0)));
   EXPECT_EQ(error_of([&] { run(); }),
             dir.file("sheet.csv") + ":12: aprr_initial (row 11) must be greater than 0 MPa/min, got 0");
   write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(10, -1.0)));
   EXPECT_EQ(error_of([&] { run(); }),
             dir.file("sheet.csv") +
-                ": aprr_lower_bound (row 10, or its id-26 line) must be greater than 0 MPa/min, got -1");
+                ": aprr_lower_bound (row 10, or its id-26 line) must be 0 MPa/min or more, got -1");
+  // An unsupported SOC reference mode is found with the other sheet values, before the grids.
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(3, 1.0)));
+  EXPECT_EQ(error_of([&] { run(); }),
+            dir.file("sheet.csv") + ":4: soc_reference_mode (row 3) must be 0, 2, 3 or 4, got 1");
+  EXPECT_EQ(read_file(status_path), "0");
   EXPECT_TRUE(g_record.precool.empty());
+}
+
+TEST_F(DriverFilesTest, FloorOfZeroIsAccepted) {
+  write_file(dir.file("sheet.csv"), sheet_text(one_tank_network(), Scalars().set(10, 0.0)));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(g_record.precool, (std::vector<double>{-40.0}));
+  EXPECT_EQ(s->aprr_floor, 0.0);
+  EXPECT_EQ(read_file(status_path), "1");
 }
 
 }  // namespace

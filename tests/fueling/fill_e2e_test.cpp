@@ -250,7 +250,7 @@ TEST_F(FillEndToEnd, UnsupportedSocModeStopsWithOneMessage) {
       << err;
   EXPECT_EQ(split(err, '\n').size(), 2u) << err;  // one line
   EXPECT_TRUE(fs::is_empty(out()));
-  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "-1");
+  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "0");  // found before the grids are loaded
 }
 
 // A summary folder that does not exist: the search runs, the exporting run writes its time
@@ -270,6 +270,52 @@ TEST_F(FillEndToEnd, UncreatableSummaryLeavesNoResultFile) {
       "such file or directory)\n");
   EXPECT_TRUE(fs::is_empty(out()));
   EXPECT_EQ(read_file(dir_.path() / "status.txt"), "-1");
+}
+
+// The small case with a third tank (tank #5 on the receptacle) and a hose-pressure limit of 28.1 MPa,
+// a little above what the tanks reach, with the ramp-rate floor at 5 MPa/min. After APRRstandard
+// (40 MPa/min) and APRRmfr, the hose-pressure search's secant step leads below zero; the search
+// steps to the floor, where the ending hose pressure still exceeds the limit: the point ends with one
+// message, writes no result files, and the sweep finishes with exit status 4.
+TEST_F(FillEndToEnd, ThreeTanksWithAHoseLimitTheFloorCannotMeet) {
+  std::string sheet = set_sheet_value(small_sheet(), 8, "-40");  // one sweep point
+  sheet = set_sheet_value(sheet, 10, "5");                       // floor
+  sheet = set_sheet_value(sheet, 15, "28.1");                    // hose-pressure limit
+  std::string third;
+  for (const std::string& line : split(sheet, '\n')) {
+    auto f = split(line, ',');
+    if (f.size() < 12) continue;
+    if (f[0] == "Receptacle" && f[3] == "28") {
+      sheet.replace(sheet.find(line), line.size(), line.substr(0, line.size() - 5) + "3,1,0");
+    }
+    // Tank 7's line, valve and tank become tank 5's: components 7 and 8, elements 11 to 13.
+    const bool line_or_valve = f[0] == "Tank 7 line" || f[0] == "Tank 7 valve";
+    if (!line_or_valve && f[0] != "Tank 7") continue;
+    f[4] = line_or_valve ? "7" : "8";
+    f[5] = f[0] == "Tank 7 line" ? "11" : f[0] == "Tank 7 valve" ? "12" : "13";
+    f[10] = line_or_valve ? "2" : "7";
+    if (f[0] == "Tank 7 line" && f[3] == "5") f[2] = "1.0";  // length
+    if (f[0] == "Tank 7" && f[3] == "11") f[2] = "0.0025";   // volume
+    if (f[0] == "Tank 7" && f[3] == "100") f[2] = "5";       // tank number
+    std::string joined;
+    for (std::size_t i = 0; i < f.size(); ++i) joined += (i > 0 ? "," : "") + f[i];
+    third += joined + "\n";
+  }
+  if (sheet.back() != '\n') sheet.push_back('\n');
+  prepare(sheet + third);
+  EXPECT_EQ(run_optimal(), 4);
+  EXPECT_EQ(
+      errors(),
+      "Tprecool -40.0 C, fill run #7: the APRRhosepress search ends without an answer: at the floor of 5 "
+      "MPa/min the ending hose pressure is 28.1442 MPa, above the hose pressure limit of 28.1 MPa less "
+      "its 0.01 MPa margin; no ramp rate the search may use meets it, so this sweep point has no result "
+      "files\n");
+  EXPECT_TRUE(fs::is_empty(out()));
+  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "1");
+  // The last screen shows the two ramp rates found and none for the hose pressure.
+  const std::string text = console();
+  EXPECT_NE(text.find("APRRstandard: 40.000 MPa/min\nAPRRmfr: 18.526 MPa/min\nAPRRhosepress: -- MPa/min\n\n"),
+            std::string::npos);
 }
 
 TEST(ResultFileComparison, ReportsRowColumnExpectedAndGot) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fueling/fill_results.h"
 #include "fueling/ramp_search.h"
@@ -106,6 +107,48 @@ TEST(FillRun, PeakFlowIsSampledOnlyAtWholeSecondsOfSteps) {
   fill_run(*longer);
   ASSERT_GT(longer->step, 20000);
   EXPECT_GT(longer->peak_station_flow, 0.0);
+}
+
+// Whole-network mass conservation on a tree: the station line feeds a line with no pipe (its end
+// fitting is a manifold with two children), each child line feeds a tank. The station flow times
+// the step, summed over the steps, is the mass the network (pipes, end fittings and tanks) gained.
+TEST(FillRun, StationOutflowIsTheNetworkMassGain) {
+  std::vector<Line> l;
+  add_pipe(l, 1, 1, 0, 0.01, 3.0, 2);
+  add_fitting(l, 1, 2, 0, 1);
+  add_fitting(l, 2, 3, 1, 2, 1.5);  // the manifold: a line of its end fitting alone
+  add_pipe(l, 3, 4, 2, 0.008, 1.0);
+  add_fitting(l, 3, 5, 2, 1, 1.2);
+  add_tank(l, 4, 6, 3, 10.0, 3, 0.05);
+  add_pipe(l, 5, 7, 2, 0.008, 1.5, 1);
+  add_fitting(l, 5, 8, 2, 1, 1.2);
+  add_tank(l, 6, 9, 5, 12.0, 7, 0.03);
+  auto s = make_run(sheet_text(l));
+  FillState& st = *s;
+  ASSERT_EQ(st.ntanks, 2);
+  ASSERT_EQ(st.sheet.comp_first_elem[2], st.sheet.comp_last_elem[2]);
+  auto network_mass = [&] {
+    double m = 0.0;  // kg
+    for (int e = 1; e <= st.nelem; ++e) m += st.elem[static_cast<std::size_t>(e)].m;
+    return m;
+  };
+  const double m0 = network_mass();
+  const double tank_m0[] = {st.elem[6].m, st.elem[9].m};
+  double delivered = 0.0;  // kg
+  for (int i = 0; i < 40000; ++i) {
+    network_step(st);
+    delivered += st.outflow[0] * st.dt;
+    if (st.t >= st.next_second) {
+      st.window_steps = 0;
+      st.next_second += 1.0;
+    }
+  }
+  // Both branches of the manifold carried gas, a few grams in two seconds.
+  EXPECT_GT(st.elem[6].m - tank_m0[0], 1.0e-3);
+  EXPECT_GT(st.elem[9].m - tank_m0[1], 1.0e-3);
+  // Every element's balance moves the same masses in and out, so only rounding separates the two
+  // sums (40000 steps of about 1e-16 relative each).
+  EXPECT_NEAR(network_mass() - m0, delivered, 1e-12 * m0);
 }
 
 TEST(FillRun, RunsAreReproducible) {

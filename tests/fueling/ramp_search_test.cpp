@@ -236,36 +236,190 @@ TEST_F(SearchTest, HoseLimitAfterStandardGoesToStageTwo) {
   EXPECT_EQ(s().search_iter, 0);
 }
 
-// Converged on the very first run of the program, the next stage's secant step returns to
-// aprr_prev, which is still 0: there is no ramp rate to run, so the sweep stops.
-TEST_F(SearchTest, ConvergedFirstRunOfTheProgramWithHoseLimitStops) {
-  end_state(0.0, 0.01, -3.0);
-  EXPECT_THROW(evaluate_search(s()), RunStop);
-}
-
-TEST_F(SearchTest, SecantWithZeroDenominatorStops) {
-  s().search_iter = 2;
-  s().aprr_prev = 10.0;
-  end_state(-1.0);
-  s().resid_prev_std = temperature_residual(s());
-  try {
+// A secant step that leads to or below the floor, or to no finite ramp rate, steps to the floor
+// instead, in every stage; the search remembers the run it stepped from.
+TEST_F(SearchTest, SecantLeavingTheRangeStepsToTheFloor) {
+  struct Case {
+    const char* what;
+    int stage;
+    double prev_aprr;
+    double prev_resid;  // of the stage
+    double W, R, H;     // residuals of the run at 12 MPa/min
+  };
+  const Case cases[] = {
+      // (12 * -1 + 1.1 * 10) / (-1 + 1.1) = -10 MPa/min
+      {"temperature, negative ramp rate", 0, 10.0, -1.0, -1.1, 0.01, 10.0},
+      // equal residuals: the step divides by zero
+      {"temperature, zero denominator", 0, 10.0, -1.0, -1.0, 0.01, 10.0},
+      // (12 * -0.001 + 0.0011 * 10) / 0.0001 = -10
+      {"flow, negative ramp rate", 1, 10.0, -0.001, 0.0, -0.0011, 10.0},
+      // the reported step, from 24.7758 and 6.60844 MPa/min to -11.2798 MPa/min
+      {"hose, negative ramp rate", 2, 24.7758, -3.62582, 0.0, 0.01, -1.79888},
+      // (12 * -2 + 2.42 * 10) / 0.42 = 0.476 MPa/min
+      {"hose, between 0 and the floor", 2, 10.0, -2.0, 0.0, 0.01, -2.42},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    s().search_stage = c.stage;
+    s().search_iter = 3;
+    s().aprr_prev = c.prev_aprr;
+    s().aprr = c.prev_aprr == 24.7758 ? 6.60844 : 12.0;
+    if (c.stage == 0) s().resid_prev_std = c.prev_resid;
+    if (c.stage == 1) s().resid_prev_mfr = c.prev_resid;
+    if (c.stage == 2) s().resid_prev_hose = c.prev_resid;
+    end_state(c.W, c.R, c.H);
+    const double a = s().aprr;
     evaluate_search(s());
-    FAIL() << "expected RunStop";
-  } catch (const RunStop& e) {
-    const std::string what = e.what();
-    EXPECT_EQ(what.rfind("Tprecool -40.0 C, fill run #1: the APRRstandard search cannot continue", 0), 0u)
-        << what;
-    EXPECT_NE(what.find("zero denominator"), std::string::npos) << what;
+    EXPECT_EQ(s().aprr, 1.0) << c.what;
+    EXPECT_EQ(s().aprr_prev, a) << c.what;
+    EXPECT_EQ(s().search_iter, 4) << c.what;
+    EXPECT_EQ(s().search_stage, c.stage) << c.what;
+    EXPECT_EQ(s().point_unanswered, 0) << c.what;
+    EXPECT_EQ(s().APRRoptimal, 0.0) << c.what;
   }
 }
 
-TEST_F(SearchTest, SecantToANonPositiveRampRateStops) {
-  s().search_iter = 2;
-  s().aprr_prev = 10.0;
-  s().resid_prev_std = -1.0;
-  s().aprr = 12.0;
-  end_state(-1.1);  // (12 * -1 + 1.1 * 10) / (-1 + 1.1) = -10 MPa/min
-  EXPECT_THROW(evaluate_search(s()), RunStop);
+// Converged on the very first run of the program, the next stage's secant step returns to
+// aprr_prev, which is still 0: the search steps to the floor instead.
+TEST_F(SearchTest, ConvergedFirstRunOfTheProgramWithHoseLimitStepsToTheFloor) {
+  end_state(0.0, 0.01, -3.0);
+  evaluate_search(s());
+  EXPECT_EQ(s().APRRstandard, 20.0);
+  EXPECT_EQ(s().search_stage, 2);
+  EXPECT_EQ(s().aprr, 1.0);
+  EXPECT_EQ(s().search_iter, 0);
+}
+
+TEST_F(SearchTest, FloorOfZeroIsApproachedByHalving) {
+  s().aprr_floor = 0.0;
+  s().search_stage = 2;
+  s().search_iter = 3;
+  s().aprr_prev = 24.7758;
+  s().resid_prev_hose = -3.62582;
+  s().aprr = 6.60844;
+  end_state(0.0, 0.01, -1.79888);
+  evaluate_search(s());
+  EXPECT_EQ(s().aprr, 0.5 * 6.60844);  // a fill at 0 MPa/min would never end
+}
+
+// A run at the floor that still misses the limit ends the point without an answer, naming the
+// limit, the value reached at the floor and the floor; a floor run within the limit is accepted.
+TEST_F(SearchTest, FloorRunDecidesWhenTheSecantLeadsBelowIt) {
+  struct Case {
+    int stage;
+    double W, R, H;
+    const char* message;  // empty: the floor is accepted
+  };
+  const Case cases[] = {
+      {0, -0.5, 0.01, 10.0,
+       "Tprecool -40.0 C, fill run #6: the APRRstandard search ends without an answer: at the floor of 1 "
+       "MPa/min the hottest gas temperature is 85.499 degC, not below the target temperature of 85 degC; no "
+       "ramp rate the search may use meets it, so this sweep point has no result files"},
+      {1, 0.0, -0.002, 10.0,
+       "Tprecool -40.0 C, fill run #6: the APRRmfr search ends without an answer: at the floor of 1 MPa/min "
+       "the peak station flow is 0.06175 kg/s, above the allowable peak flow of 0.06 kg/s less its 0.00025 "
+       "kg/s margin; no ramp rate the search may use meets it, so this sweep point has no result files"},
+      {2, 0.0, 0.01, -0.5,
+       "Tprecool -40.0 C, fill run #6: the APRRhosepress search ends without an answer: at the floor of 1 "
+       "MPa/min the ending hose pressure is 87.9900 MPa, above the hose pressure limit of 87.5 MPa less its "
+       "0.01 MPa margin; no ramp rate the search may use meets it, so this sweep point has no result files"},
+      {0, 0.5, 0.01, 10.0, ""},
+      {1, 0.0, 0.002, 10.0, ""},
+      {2, 0.0, 0.01, 0.5, ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    s().run_count = 6;
+    s().search_stage = c.stage;
+    s().search_iter = 4;
+    s().APRRstandard = 14.0;
+    s().aprr_start = 30.0;
+    s().aprr_prev = 3.0;  // the run before, nearer to the limit: the secant leads below the floor
+    s().aprr = 1.0;
+    const double x = c.stage == 0 ? c.W : c.stage == 1 ? c.R : c.H;
+    const double prev = 2.0 * x;  // (1 * 2x - x * 3) / (2x - x) = -1 MPa/min
+    if (c.stage == 0) s().resid_prev_std = prev;
+    if (c.stage == 1) s().resid_prev_mfr = prev;
+    if (c.stage == 2) s().resid_prev_hose = prev;
+    end_state(c.W, c.R, c.H);
+    evaluate_search(s());
+    if (c.message[0] != '\0') {
+      EXPECT_EQ(s().point_unanswered, 1) << c.stage;
+      EXPECT_EQ(std::string(s().point_message.data()), c.message);
+      EXPECT_EQ(s().APRRoptimal, 0.0) << c.stage;
+      EXPECT_EQ(s().search_stage, c.stage);
+      // A point that found APRRstandard hands it on as the next point's start.
+      EXPECT_EQ(s().aprr_start, c.stage == 0 ? 30.0 : 14.0) << c.stage;
+    } else {
+      EXPECT_EQ(s().point_unanswered, 0) << c.stage;
+      EXPECT_EQ(s().APRRoptimal, 1.0) << c.stage;
+      EXPECT_EQ(s().search_stage, 3) << c.stage;
+    }
+  }
+}
+
+// A point that starts at the floor (the previous point's APRRstandard) and whose first fill is
+// too hot has no answer: no lower ramp rate may be tried.
+TEST_F(SearchTest, FirstRunAtTheFloorTooHotHasNoAnswer) {
+  s().aprr = 1.0;
+  end_state(-0.2);
+  evaluate_search(s());
+  EXPECT_EQ(s().point_unanswered, 1);
+  EXPECT_EQ(s().APRRstandard, 0.0);
+  EXPECT_EQ(s().APRRoptimal, 0.0);
+  // Cooler than the target there: the floor is accepted at once, as any first run would be.
+  SetUp();
+  s().aprr = 1.0;
+  end_state(0.2);
+  evaluate_search(s());
+  EXPECT_EQ(s().point_unanswered, 0);
+  EXPECT_EQ(s().APRRoptimal, 1.0);
+}
+
+// The sweep point of the reported stop, on synthetic runs: the ending hose pressure falls by about
+// 0.1 MPa per MPa/min, from 3.6 MPa above the limit at 24.8 MPa/min. With a limit the floor run
+// cannot meet the point ends without an answer after one run at the floor; with a limit 2 MPa
+// higher the search finds APRRhosepress.
+TEST_F(SearchTest, HoseLimitAboveWhatTheTanksReach) {
+  struct Case {
+    double limit;  // MPa
+    bool answered;
+  };
+  for (const Case c : {Case{87.5, false}, Case{89.5, true}}) {
+    SetUp();
+    s().sheet.hose_pressure_limit = c.limit;
+    s().search_stage = 2;
+    s().search_iter = 1;
+    s().APRRstandard = 24.7758;
+    s().aprr_prev = 24.7758;
+    s().resid_prev_hose = (c.limit - 0.01) - (87.49 + 3.62582);
+    s().aprr = 6.60844;
+    std::vector<double> tried;
+    for (int run = 1; run <= 30 && s().APRRoptimal == 0.0 && s().point_unanswered == 0; ++run) {
+      const double a = s().aprr;
+      tried.push_back(a);
+      s().run_count = run;
+      const double hose = 87.49 + 3.62582 + 0.100563 * (a - 24.7758);  // MPa
+      end_state(0.0, 0.01, 0.0);
+      s().station_p = hose * 1.0e6;
+      evaluate_search(s());
+    }
+    if (c.answered) {
+      EXPECT_EQ(s().point_unanswered, 0);
+      EXPECT_LT(std::fabs(hose_residual(s())), 0.001);
+      EXPECT_EQ(s().APRRoptimal, s().APRRhosepress);
+      EXPECT_GT(s().APRRhosepress, 1.0);
+    } else {
+      EXPECT_EQ(tried, (std::vector<double>{6.60844, 1.0}));
+      EXPECT_EQ(s().point_unanswered, 1);
+      EXPECT_NE(std::string(s().point_message.data())
+                    .find("at the floor of 1 MPa/min the ending hose pressure "
+                          "is 88.7249 MPa, above the hose pressure limit of "
+                          "87.5 MPa"),
+                std::string::npos)
+          << s().point_message.data();
+    }
+  }
 }
 
 // The search on a plant whose hottest gas temperature rises linearly with the ramp rate,
@@ -299,6 +453,96 @@ TEST_F(SearchTest, PlantConvergesThroughStandardAndMfr) {
   EXPECT_EQ(s().aprr_start, s().APRRstandard);
   EXPECT_EQ(s().search_stage, 3);
   EXPECT_EQ(s().search_iter, -10);
+}
+
+// Stage 0 on synthetic runs whose hottest gas temperature jumps across the target at 25 MPa/min
+// (60 + a - 0.05 degC below, 60 + a + 0.05 degC from there on), so that no run ever lands within
+// 0.001 degC of it: once the ramp rates that bracket the target are closer than 0.0005 MPa/min the
+// lower one is accepted, with its own run's peak flow deciding the next stage.
+TEST_F(SearchTest, BracketNarrowerThanThePrintedResolutionAcceptsItsSafeEnd) {
+  std::FILE* console = std::tmpfile();
+  s().console = console;
+  s().aprr = 40.0;
+  s().sheet.allowable_peak_flow = 0.5;
+  std::vector<double> tried;
+  for (int run = 1; run <= 200 && s().APRRoptimal == 0.0; ++run) {
+    const double a = s().aprr;
+    tried.push_back(a);
+    s().run_count = run;
+    s().max_tank_T = 60.0 + a + (a < 25.0 ? -0.05 : 0.05) + kK;
+    s().peak_station_flow = a < 25.0 ? 0.1 : 0.9;  // over the limit only on the hot side
+    s().station_p = 80.0e6;
+    evaluate_search(s());
+  }
+  EXPECT_LE(tried.size(), 60u);  // 40 runs, then at most log2(40 / 0.0005) = 17 halvings
+  EXPECT_LT(s().APRRstandard, 25.0);
+  EXPECT_GT(s().APRRstandard, 25.0 - 0.0005);
+  EXPECT_EQ(s().APRRstandard, s().std_safe_aprr);
+  EXPECT_EQ(s().APRRoptimal, s().APRRstandard);  // the safe run's flow is within the limit
+  EXPECT_EQ(s().APRRmfr, 0.0);
+  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_GE(s().std_hot_aprr, 25.0);
+  EXPECT_LT(s().std_hot_aprr - s().std_safe_aprr, 0.0005);
+  std::fflush(console);
+  std::rewind(console);
+  char text[400] = {};
+  ASSERT_NE(std::fgets(text, sizeof text, console), nullptr);
+  ASSERT_NE(std::fgets(text, sizeof text, console), nullptr);
+  char expected[400];
+  std::snprintf(
+      expected, sizeof expected,
+      "APRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), the "
+      "fill at %.5f MPa/min goes above it; closer than 0.0005 MPa/min, so %.5f MPa/min is accepted\n",
+      s().std_safe_aprr, 60.0 + s().std_safe_aprr - 0.05, s().std_hot_aprr, s().std_safe_aprr);
+  EXPECT_EQ(std::string(text), expected);
+  std::fclose(console);
+}
+
+// A bracket the other way round, cool at 26 MPa/min and hot at 25 (the temperature jumps down across
+// the target at 25.0001 MPa/min): the halving still narrows it, each run replacing the end of its
+// own kind, and the cool end is taken.
+TEST_F(SearchTest, InvertedBracketStillCloses) {
+  s().sheet.allowable_peak_flow = 0.5;
+  s().search_iter = 5;
+  s().std_has_safe = 1;
+  s().std_safe_aprr = 26.0;
+  s().std_has_hot = 1;
+  s().std_hot_aprr = 25.0;
+  s().aprr = 25.5;
+  int runs = 0;
+  for (int run = 45; run <= 200 && s().APRRoptimal == 0.0; ++run) {
+    const double a = s().aprr;
+    ++runs;
+    s().run_count = run;
+    s().max_tank_T = 85.0 + (a > 25.0001 ? -0.05 : 0.05) + kK;
+    s().peak_station_flow = 0.1;
+    s().station_p = 80.0e6;
+    evaluate_search(s());
+  }
+  EXPECT_LE(runs, 12);  // log2(1 / 0.0005) halvings
+  EXPECT_EQ(s().APRRoptimal, s().std_safe_aprr);
+  EXPECT_GT(s().std_safe_aprr, 25.0001);
+  EXPECT_LT(s().std_hot_aprr, 25.0001);
+  EXPECT_LT(s().std_safe_aprr - s().std_hot_aprr, 0.0005);
+}
+
+// The bracket is kept per sweep point; a search that converges within the band never uses it.
+TEST_F(SearchTest, BracketDoesNotChangeASearchThatConverges) {
+  s().aprr = 30.0;
+  s().sheet.allowable_peak_flow = 0.5;
+  std::vector<double> tried;
+  for (int run = 1; run <= 30 && s().APRRoptimal == 0.0; ++run) {
+    const double a = s().aprr;
+    tried.push_back(a);
+    s().max_tank_T = 60.0 + a + kK;
+    s().peak_station_flow = 0.1;
+    s().station_p = 80.0e6;
+    evaluate_search(s());
+  }
+  EXPECT_EQ(tried.size(), 3u);
+  EXPECT_NEAR(s().APRRstandard, 24.999, 1e-9);  // within the band, not at a bracket end
+  EXPECT_EQ(s().std_has_safe, 1);
+  EXPECT_EQ(s().std_has_hot, 1);
 }
 
 // Fill-complete test and deciding tank.
