@@ -4,8 +4,6 @@ from __future__ import annotations
 
 import sys
 
-from tavrin import tables
-
 
 def add_arguments(parser) -> None:
     parser.add_argument("matrix", help="the matrix file (YAML): base case and axes")
@@ -17,6 +15,8 @@ def add_arguments(parser) -> None:
 
 
 def run(args) -> int:
+    from tavrin import tables
+
     try:
         done = tables.run_table(args.matrix, args.output, scheduler=args.scheduler, workers=args.workers)
     except KeyboardInterrupt:

@@ -293,7 +293,7 @@ def load_matrix(path: str | Path) -> Matrix:
     reader = _MatrixReader(path)
     if not isinstance(tree, Mapping):
         raise TavrinError(f"{path}:1: the matrix file must be a mapping of keys ({', '.join(_MATRIX_KEYS)})")
-    reader.mapping(tree, tree.line, "matrix", _MATRIX_KEYS)
+    reader.mapping(tree, tree.line, "", _MATRIX_KEYS)
     if "base" not in tree:
         reader.fail(tree.line, "matrix", "missing key 'base' (the fill case file the table varies)")
     base_path = reader.path_value(tree["base"], tree.value_line["base"], "base")
@@ -722,7 +722,10 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
         progress.start(reused)
 
         def done(cell: Cell, result: dict) -> None:
-            rows[cell.name] = _store(folder / cell.name, cell, result)
+            try:
+                rows[cell.name] = _store(folder / cell.name, cell, result)
+            except OSError as error:
+                raise TavrinError(f"{folder / cell.name}: the cell's results cannot be written ({error})") from error
             if rows[cell.name][0]["status"] != "ok":
                 failed[cell.name] = rows[cell.name][0]["message"]
             elif cell.name in failed:
@@ -739,6 +742,7 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
     finally:
         if isinstance(runner, _DaskRunner):
             runner.close()
+    failed = {cell.name: failed[cell.name] for cell in matrix.cells if cell.name in failed}
     table = pd.DataFrame([r for cell in matrix.cells for r in rows[cell.name]], columns=COLUMNS)
     write_atomic(folder / TABLE_NAME, table.to_csv(index=False))
     if report:
