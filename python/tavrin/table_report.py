@@ -20,6 +20,10 @@ REPORT_NAME = "table.html"
 MAPS = (("APRRoptimal [MPa/min]", "APRRoptimal", "%.1f"), ("t-final [s]", "t-final", "%.0f"))
 
 
+def _count(n: int, what: str) -> str:
+    return f"{n} {what}{'' if n == 1 else 's'}"
+
+
 def _svg(fig) -> str:
     buffer = io.StringIO()
     fig.savefig(buffer, format="svg", bbox_inches="tight")
@@ -78,8 +82,8 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
         "</head><body>",
         f"<h1>{html.escape(title)}</h1>",
         f"<p>Matrix {html.escape(matrix.source.name)}, base case {html.escape(str(matrix.base.source.name))}: "
-        f"{len(matrix.cells)} cells ({len(matrix.tank_systems)} tank systems x {len(ambient)} ambient temperatures "
-        f"x {len(pressures)} initial pressures).</p>",
+        f"{len(matrix.cells)} cells ({_count(len(matrix.tank_systems), 'tank system')} x "
+        f"{_count(len(ambient), 'ambient temperature')} x {_count(len(pressures), 'initial pressure')}).</p>",
     ]
     failed = table[table["status"] != "ok"]
     if len(failed):

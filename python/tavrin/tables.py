@@ -261,7 +261,9 @@ class _MatrixReader:
         """The base case with some tank entries (and materials) changed: checked like a case file."""
         tree = copy.deepcopy(base_tree)
         if "materials" in spec:
-            mats = self.mapping(spec["materials"], spec.value_line["materials"], f"{key}.materials", list(spec["materials"]))
+            mats = spec["materials"]
+            if not isinstance(mats, Mapping):
+                self.fail(spec.value_line["materials"], f"{key}.materials", f"{schema.shown(mats)} must be a mapping of material names to materials")
             for name in mats:
                 tree["materials"][name] = mats[name]
                 tree["materials"].key_line[name] = mats.key_line[name]
@@ -289,6 +291,8 @@ class _MatrixReader:
 def load_matrix(path: str | Path) -> Matrix:
     """Read and check a matrix file; any fault is one TavrinError naming file, line, key and value."""
     path = Path(path)
+    if not path.is_file():
+        raise TavrinError(f"{path}: the matrix file does not exist")
     tree = load_yaml(path)
     reader = _MatrixReader(path)
     if not isinstance(tree, Mapping):
@@ -439,9 +443,13 @@ def _store(folder: Path, cell: Cell, result: dict) -> list[dict]:
     if not result["ok"]:
         write_atomic(folder / ERROR_NAME, result["message"] + "\n")
         return _failed_rows(cell, result["message"])
+    for name in result["files"]:
+        # Only the engine's own result names are written: the names come from another machine.
+        if not engine.FILL_RESULT.match(name) or "/" in name or name.startswith("."):
+            message = f"the worker returned a file that is no fill result: '{name}'"
+            write_atomic(folder / ERROR_NAME, message + "\n")
+            return _failed_rows(cell, message)
     for name, data in result["files"].items():
-        if "/" in name or name.startswith("."):
-            raise TavrinError(f"{folder}: the worker returned a file named '{name}'")
         _write_bytes_atomic(folder / name, data)
     try:
         rows = _rows(cell, folder)
