@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Cells per hour of `tavrin table` on this machine: the local pool (one engine per core) against one process.
 
-Runs the same matrix of quick two-tank fills (examples/fueling_quick_2tank at one precooling temperature)
+Runs the same matrix of quick two-tank fills (examples/fueling_quick_2tank, its sweep of -40 and -30 degC)
 twice into fresh folders, first with one process and then with the pool, and prints both rates and their
 ratio. The property grids are made once beforehand, so neither run pays for them.
 
@@ -25,8 +25,7 @@ MATRIX = """\
 base: {base}
 axes:
   ambient_temperature: [25 degC, 30 degC]
-  initial_pressure: [20 MPa, 22 MPa, 24 MPa]
-  precooling: -40 degC
+  initial_pressure: [20 MPa, 22 MPa, 24 MPa, 26 MPa]
 """
 
 
