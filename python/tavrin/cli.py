@@ -16,6 +16,7 @@ COMMANDS["fill"] = ("tavrin.cmd_run", "run a fill case: the ramp-rate search ove
 COMMANDS["defuel"] = ("tavrin.cmd_defuel", "run a defueling case")
 COMMANDS["convert"] = ("tavrin.cmd_convert", "convert a case file to a parameter sheet or a sheet to a case file")
 COMMANDS["grids"] = ("tavrin.cmd_grids", "make the property grids (per-user cache, or a folder)")
+COMMANDS["report"] = ("tavrin.cmd_report", "write the HTML report of a results folder (figures, summary, inputs)")
 COMMANDS["table"] = ("tavrin.cmd_table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
 
 

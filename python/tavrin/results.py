@@ -377,9 +377,8 @@ def _read_series(path: Path, kind: str) -> tuple[pd.DataFrame, list[int]]:
             tanks.append(int(match.group(1)) if match else 0)
     expected = _expected_header(kind, tanks) if tanks else None
     if expected != columns:
-        first_bad = next(
-            (i for i, (a, b) in enumerate(zip(columns, expected or [])) if a != b), min(len(columns), len(expected or []))
-        )
+        wanted = expected or []
+        first_bad = next((i for i, (a, b) in enumerate(zip(columns, wanted)) if a != b), min(len(columns), len(wanted)))
         got = columns[first_bad] if first_bad < len(columns) else "(end of line)"
         raise TavrinError(
             f"{path}:1: not the header of a {'fill' if kind == 'fill' else 'defueling'} time series "

@@ -76,7 +76,12 @@ def load_yaml(path: str | Path, text: str | None = None):
             raise TavrinError(f"{source}: the case file does not exist") from error
         except (OSError, UnicodeDecodeError) as error:
             raise TavrinError(f"{source}: the case file cannot be read ({error})") from error
-    loader = _Loader(text)
+    try:
+        loader = _Loader(text)
+    except yaml.reader.ReaderError as error:
+        line = text[: error.position].count("\n") + 1
+        raise TavrinError(f"{source}:{line}: not valid YAML: the character #x{error.character:04x} is not allowed "
+                          "in a case file") from error
     loader.node_count = 0
     try:
         node = loader.get_single_node()
@@ -87,7 +92,12 @@ def load_yaml(path: str | Path, text: str | None = None):
         mark = error.problem_mark or error.context_mark
         line = mark.line + 1 if mark else 0
         raise TavrinError(f"{source}:{line}: not valid YAML: {error.problem or error.context}") from error
+    except yaml.reader.ReaderError as error:
+        line = text[: error.position].count("\n") + 1
+        raise TavrinError(f"{source}:{line}: not valid YAML: the character #x{error.character:04x} is not allowed "
+                          "in a case file") from error
     except yaml.YAMLError as error:
-        raise TavrinError(f"{source}: not valid YAML: {error}") from error
+        reason = " ".join(str(error).split())
+        raise TavrinError(f"{source}: not valid YAML: {reason}") from error
     finally:
         loader.dispose()

@@ -50,3 +50,7 @@ def example(tmp_path):
         return target
 
     return copy
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "browser: opens reports in a headless chromium (CTest label browser)")

@@ -1,9 +1,10 @@
 """Reading result folders: real engine output of the examples, and cut-off or malformed files."""
+import re
 import shutil
 
 import pytest
 
-from tavrin import results
+from tavrin import report, results
 from tavrin.errors import TavrinError
 
 FILL_NAME = "CHSS7.0L_Tamb=30.0C_Tcool={:.1f}C_Pini=20.0MPa"
@@ -81,7 +82,8 @@ def test_defuel_series_and_stop_rule(defuel_folder):
 
 @pytest.mark.parametrize(
     "hosepress, mfr, expected",
-    [(0.0, 0.0, "target temperature"), (0.0, 12.5, "peak flow"), (9.0, 0.0, "hose pressure"), (9.0, 12.5, "hose pressure")],
+    [(0.0, 0.0, "target temperature"), (0.0, 12.5, "peak flow"), (9.0, 0.0, "hose pressure"),
+     (9.0, 12.5, "hose pressure")],
 )
 def test_bound_by_is_the_stage_accepted_last(hosepress, mfr, expected):
     assert results.bound_by({"APRRhosepress [MPa/min]": hosepress, "APRRmfr [MPa/min]": mfr}) == expected
@@ -139,7 +141,8 @@ def replace_field(line_no, column, value):
          "{folder}/" + SUMMARY + ":18: MAT [degC]: '-' is not a number"),
         (SUMMARY, lambda t: t.replace(", Tank #7\nMaximum SOC", "\nMaximum SOC"),
          "{folder}/" + SUMMARY + ":16: Maximum gas temp [degC]: expected ', Tank #n' after the value"),
-        (RECORD, lambda t: t.replace("\t0\n", "\n"), "{folder}/" + RECORD + ":1: expected 6 tab-separated values, found 5"),
+        (RECORD, lambda t: t.replace("\t0\n", "\n"),
+         "{folder}/" + RECORD + ":1: expected 6 tab-separated values, found 5"),
         ("status.txt", lambda t: "-1", "{folder}/status.txt: the run did not finish (status -1, finished is 1)"),
     ],
 )
@@ -228,3 +231,34 @@ def test_folder_without_results(tmp_path, make):
         else f"{folder}: no results here (neither a fill's CHSS...MPa.csv files nor a defueling time series)"
     )
     assert str(error.value) == expected
+
+
+def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
+    # As if the peak flow had stayed below its limit: APRRstandard, the starting ramp rate, is kept although
+    # the hottest gas stays 1.436 degC below the target.
+    edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.719", "APRRmfr [MPa/min], 0.000"))
+    point = results.read(fill_copy).points[1]
+    assert point.bound_by == "target temperature"
+    assert point.note == (
+        "target temperature not reached (1.436 degC below): the search's starting ramp rate was accepted"
+    )
+
+
+def one_tank(folder):
+    """The fill folder cut down to its first tank, as the engine writes a one-tank fill."""
+    for name in (SERIES, SERIES.replace("-30.0", "-40.0")):
+        lines = (folder / name).read_text().splitlines()
+        rows = [line.split(",") for line in lines]
+        (folder / name).write_text("".join(",".join(r[:16] + r[25:]) + "\n" for r in rows))
+    for name in (SUMMARY, SUMMARY.replace("-30.0", "-40.0")):
+        edit(folder / name, lambda t: re.sub(r", Tank #\d+\n", "\n", t))
+
+
+def test_one_tank_fill(fill_copy, tmp_path):
+    one_tank(fill_copy)
+    fill = results.read(fill_copy)
+    assert fill.tanks == [3]
+    assert "Maximum gas temp [degC] tank" not in fill.points[0].summary
+    assert "Maximum gas temp [degC] tank" not in fill.summary_table().columns
+    page = report.write_report(fill_copy, output=tmp_path / "r.html").read_text()
+    assert "tank #7" not in page and "tank #3: blue" in page
