@@ -87,6 +87,17 @@ def test_matrix_cells(tmp_path):
     assert targets == [["Target temperature", "[degC]", t] for t in ("60", "55", "60", "55")]
 
 
+def test_tank_systems_from_case_files(tmp_path):
+    """A tank system given as a case file brings its tanks and flow path; the run conditions stay the base's."""
+    other = ROOT / "examples" / "fueling_70mpa_2tank" / "case.yaml"
+    matrix = load_matrix(write_matrix(tmp_path, f"base: BASE\naxes:\n  tank_systems: [BASE, {other}]\n"))
+    assert [(c.name, c.chss) for c in matrix.cells] == [
+        ("Tamb=30C_Pini=20MPa_fueling_quick_2tank", 7.0), ("Tamb=30C_Pini=20MPa_fueling_70mpa_2tank", 122.0)]
+    quick, big = (c.sheet.splitlines() for c in matrix.cells)
+    assert quick[1:25] == big[1:25]  # the scalar rows: ambient, sweep, limits, stop
+    assert quick[25:] != big[25:]
+
+
 @pytest.mark.parametrize("text, message", [
     ("base: BASE\naxis: {}\n", "matrix.yaml:2: axis: unknown key; did you mean 'axes'?"),
     ("axes: {}\n", "matrix.yaml:1: matrix: missing key 'base'"),
@@ -195,6 +206,8 @@ def test_one_bad_cell_fails_alone(tmp_path, counted_engine, capsys):
     assert table["status"].tolist() == ["ok", "failed"]
     assert table["message"].fillna("").tolist() == ["", message]
     assert table["APRRoptimal [MPa/min]"].notna().tolist() == [True, False]
+    page = (tmp_path / "out" / "table.html").read_text()
+    assert "Failed cells" in page and message in page
     # The finished cell is kept; the bad one is tried again (and fails again) without an engine start.
     assert cli.main(["table", str(matrix), "-o", str(tmp_path / "out")]) == 1
     assert counted_engine() == 1
