@@ -560,7 +560,7 @@ class _DaskRunner:
     def version(self) -> str:
         try:
             versions = self.client.run(_worker_version)
-        except TavrinError as error:
+        except Exception as error:  # a worker without Tavrin or without engines
             raise TavrinError(f"a worker of {self.address} cannot run the engine: {error}") from error
         if not versions:
             raise TavrinError(f"the Dask cluster at {self.address} has no workers")
@@ -701,14 +701,14 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
               stream=None, report: bool = True) -> TableRun:
     """Run the matrix's cells that are not done yet, then write table.csv and the report page."""
     started = time.monotonic()
+    if workers is not None and workers < 1:
+        raise TavrinError(f"--workers: {workers} is not a number of processes; give 1 or more")
     matrix = load_matrix(matrix_path)
     folder = Path(out_dir) if out_dir else default_out_dir(matrix.source)
     try:
         folder.mkdir(parents=True, exist_ok=True)
     except OSError as error:
         raise TavrinError(f"{folder}: the table folder cannot be created ({error.strerror})") from error
-    if workers is not None and workers < 1:
-        raise TavrinError(f"--workers: {workers} is not a number of processes; give 1 or more")
     runner = _DaskRunner(scheduler, workers) if scheduler else _LocalRunner(workers)
     try:
         version = runner.version()
