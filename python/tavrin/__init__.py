@@ -26,3 +26,10 @@ def defuel(case, out_dir=None, **options):
     from tavrin.run import defuel as _defuel
 
     return _defuel(case, out_dir, **options)
+
+
+def table(matrix_path, out_dir=None, scheduler=None, workers=None):
+    """Run a table matrix file (local pool, or a Dask cluster at ``scheduler``); returns the table (DataFrame)."""
+    from tavrin.tables import table as _table
+
+    return _table(matrix_path, out_dir, scheduler=scheduler, workers=workers)

@@ -18,6 +18,7 @@ COMMANDS["convert"] = ("tavrin.cmd_convert", "convert a case file to a parameter
 COMMANDS["grids"] = ("tavrin.cmd_grids", "make the property grids (per-user cache, or a folder)")
 COMMANDS["report"] = ("tavrin.cmd_report", "write the HTML report of a results folder (figures, summary, inputs)")
 COMMANDS["replay"] = ("tavrin.replay", "replay a measured station log through the vehicle of a fill case")
+COMMANDS["table"] = ("tavrin.cmd_table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
 
 
 def build_parser() -> argparse.ArgumentParser:

@@ -1,0 +1,34 @@
+"""``tavrin table MATRIX.yaml``: a fueling table, cell by cell, on a local pool or a Dask cluster."""
+
+from __future__ import annotations
+
+import sys
+
+
+def add_arguments(parser) -> None:
+    parser.add_argument("matrix", help="the matrix file (YAML): base case and axes")
+    parser.add_argument("-o", "--output", metavar="DIR", help="table folder (default: results/<matrix name>)")
+    parser.add_argument("--scheduler", metavar="tcp://HOST:8786",
+                        help="run the cells on this Dask distributed cluster instead of local processes")
+    parser.add_argument("--workers", type=int, metavar="N",
+                        help="local processes (default: one per core); with --scheduler, at most N cells at a time")
+
+
+def run(args) -> int:
+    from tavrin import tables
+
+    try:
+        done = tables.run_table(args.matrix, args.output, scheduler=args.scheduler, workers=args.workers)
+    except KeyboardInterrupt:
+        print("\ntavrin: interrupted; the finished cells are kept, and the same command runs the rest",
+              file=sys.stderr)
+        return 130
+    print(f"{done.cells} cells: {done.ran} run on {done.where}, {done.reused} done earlier, "
+          f"{len(done.failed)} failed; {tables._duration(done.seconds)}")
+    if done.failed:
+        print(f"failed cells ({len(done.failed)}):")
+        for name, message in done.failed.items():
+            print(f"  {name}: {message}")
+    print(f"table: {done.folder / tables.TABLE_NAME}")
+    print(f"report: {done.folder / 'table.html'}")
+    return 1 if done.failed else 0
