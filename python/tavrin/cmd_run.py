@@ -35,7 +35,16 @@ def summary_lines(folder: Path) -> list[str]:
     table = found.summary_table()
     lines = ["  Tcool [degC]  APRRoptimal [MPa/min]  bound by"]
     for _, row in table.iterrows():
-        lines.append(f"  {row['Tcool [degC]']:12.1f}  {row['APRRoptimal [MPa/min]']:21.3f}  {row['bound by']}")
+        if row["bound by"] == results.NO_ANSWER:
+            lines.append(f"  {row['Tcool [degC]']:12.1f}  {'--':>21}  {results.NO_ANSWER}: {row['note']}")
+        else:
+            lines.append(f"  {row['Tcool [degC]']:12.1f}  {row['APRRoptimal [MPa/min]']:21.3f}  {row['bound by']}")
+    if found.unanswered and not found.points:
+        lines.append(f"no sweep point has an answer, so there are no result files; the engine's lines are in "
+                     f"{folder / results.UNANSWERED_NAME}")
+    elif found.unanswered:
+        lines.append(f"{len(found.unanswered)} of {len(table)} sweep points without an answer (listed in "
+                     f"{folder / results.UNANSWERED_NAME})")
     return lines + [f"results in {folder}"]
 
 
@@ -44,11 +53,12 @@ def run_kind(args, kind: str) -> int:
     measured = _measured_before_run(args)
     out = Path(args.output) if args.output else runner.default_out_dir(case)
     try:
-        folder = runner.run_case(case, out, kind)
+        done = runner.execute(case, out, kind)
     except KeyboardInterrupt:
         print(f"\ntavrin: interrupted; the engine was stopped and the partial results in {out} removed",
               file=sys.stderr)
         return 130
+    folder = done.folder
     for line in summary_lines(folder):
         print(line)
     if args.report:
@@ -59,7 +69,8 @@ def run_kind(args, kind: str) -> int:
 
         path = write_report(folder, case_file=Path(args.case), measured=measured, png=args.png)
         print(f"report: {path}")
-    return 0
+    # 4: finished, with sweep points without an answer (the engine's own status)
+    return done.exit_status
 
 
 def _measured_before_run(args):

@@ -23,12 +23,23 @@ def run(args) -> int:
         print("\ntavrin: interrupted; the finished cells are kept, and the same command runs the rest",
               file=sys.stderr)
         return 130
+    unanswered = sum(len(points) for points in done.unanswered.values())
+    without = f", {unanswered} precooling temperature{'s' if unanswered != 1 else ''} without an answer" if unanswered else ""
     print(f"{done.cells} cells: {done.ran} run on {done.where}, {done.reused} done earlier, "
-          f"{len(done.failed)} failed; {tables._duration(done.seconds)}")
+          f"{len(done.failed)} failed{without}; {tables._duration(done.seconds)}")
     if done.failed:
         print(f"failed cells ({len(done.failed)}):")
         for name, message in done.failed.items():
             print(f"  {name}: {message}")
+    if done.unanswered:
+        print(f"cells with precooling temperatures without an answer ({len(done.unanswered)}):")
+        for name, points in done.unanswered.items():
+            for _, message in points:
+                print(f"  {name}: {message}")
     print(f"table: {done.folder / tables.TABLE_NAME}")
     print(f"report: {done.folder / 'table.html'}")
-    return 1 if done.failed else 0
+    # A failed cell is a failure of the run (1); precooling temperatures without an answer are results of
+    # finished cells and keep the fill engine's own status for them (4).
+    if done.failed:
+        return 1
+    return 4 if done.unanswered else 0

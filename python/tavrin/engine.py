@@ -31,6 +31,12 @@ MAX_PATH = 511  # the engines' path limit
 
 # Result files the fill engine writes per sweep point (prefix = the run folder).
 FILL_RESULT = re.compile(r"^(__)?(t-final_)?CHSS.*L_Tamb=.*C_Tcool=.*C_Pini=.*MPa\.(csv|dat)$")
+# The fill engine's exit status when the sweep finished but some sweep points have no answer: even at
+# the ramp-rate floor their fill misses a limit. Such a point writes no result files and one line on
+# stderr, "Tprecool -40.0 C, fill run #7: ...", which the front end keeps in UNANSWERED_NAME.
+EXIT_UNANSWERED = 4
+UNANSWERED_NAME = "unanswered.txt"
+UNANSWERED_LINE = re.compile(r"^Tprecool (?P<tcool>-?\d+(?:\.\d+)?) C, ")
 
 
 def find_program(name: str) -> Path:
@@ -131,12 +137,17 @@ def write_run_config(folder: Path, kind: str, grid_dir: Path) -> Path:
     return path
 
 
+def is_fill_result(name: str) -> bool:
+    """A fill result file's name: the engine's own names and the front end's record of unanswered points."""
+    return bool(FILL_RESULT.match(name)) or name == UNANSWERED_NAME
+
+
 def result_files(folder: Path, kind: str) -> list[Path]:
-    """Result files of ``kind`` in ``folder`` under the engine's own names."""
+    """Result files of ``kind`` in ``folder`` under the engine's own names (and, for a fill, UNANSWERED_NAME)."""
     if not folder.is_dir():
         return []
     if kind == "fill":
-        return sorted(p for p in folder.iterdir() if p.is_file() and FILL_RESULT.match(p.name))
+        return sorted(p for p in folder.iterdir() if p.is_file() and is_fill_result(p.name))
     path = folder / DEFUEL_RESULT_NAME
     return [path] if path.is_file() else []
 
@@ -161,6 +172,8 @@ class EngineRun:
     exit_status: int
     stdout: str = ""
     messages: list[str] = field(default_factory=list)
+    # Sweep points without an answer (exit status 4): (precooling temperature in degC, the engine's line).
+    unanswered: list[tuple[float, str]] = field(default_factory=list)
 
 
 def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | None = None,
@@ -171,7 +184,10 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     ``args`` follow the run configuration on the engine's command line.
     On Ctrl-C (KeyboardInterrupt) the engine is terminated, its partial results removed, and the
     interrupt re-raised. With ``check``, a non-zero exit raises TavrinError with the engine's own
-    one-line message and exit status; the partial results are then removed as well.
+    one-line message and exit status; the partial results are then removed as well. The one exception
+    is a finished fill sweep with points without an answer (exit status 4): its results are kept, the
+    engine's line for each such point is written to UNANSWERED_NAME in ``folder``, and the points are
+    returned in ``EngineRun.unanswered``.
     """
     folder = Path(folder).resolve()
     program = program or find_program(PROGRAMS[kind])
@@ -215,6 +231,17 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     stderr = b"".join(errors).decode("utf-8", errors="replace")
     run = EngineRun(folder, status if status >= 0 else 128 - status, "".join(out_text),
                     [line for line in stderr.splitlines() if line.strip()])
+    if kind == "fill" and program.stem == PROGRAMS["fill"] and run.exit_status == EXIT_UNANSWERED:
+        run.unanswered = sorted((float(m.group("tcool")), line) for line in run.messages
+                                if (m := UNANSWERED_LINE.match(line)))
+        # A sweep that did not finish, or that names no point, is a failure like any other exit status.
+        if check and run.unanswered and read_status(folder) == "1":
+            try:
+                _write_text_atomic(folder / UNANSWERED_NAME, "".join(line + "\n" for _, line in run.unanswered))
+            except OSError as error:
+                clear_results(folder, kind)
+                raise TavrinError(f"{folder / UNANSWERED_NAME}: cannot be written ({error.strerror})") from error
+            return run
     if check and run.exit_status != 0:
         clear_results(folder, kind)
         message = run.messages[-1] if run.messages else f"{program.name} ended with exit status {status}"
@@ -224,6 +251,12 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
         raise TavrinError(f"{folder / STATUS_NAME}: {program.name} ended without finishing (status "
                           f"'{read_status(folder)}', finished is 1)")
     return run
+
+
+def _write_text_atomic(path: Path, text: str) -> None:
+    part = path.with_name(f".{path.name}.part")
+    part.write_text(text, encoding="utf-8")
+    os.replace(part, path)
 
 
 def _stop_on_termination() -> Callable[[], None]:

@@ -55,6 +55,9 @@ class FillProgress:
             self._draw()
 
     def _start_point(self, tcool: float) -> None:
+        if self.point > len(self.done_times):
+            # The point before ended without an answer (no exporting run): it is over all the same.
+            self.done_times.append(time.monotonic() - self.point_started)
         self.point += 1
         self.tcool = tcool
         self.point_started = time.monotonic()

@@ -701,7 +701,20 @@ def _label(name: str) -> str:
     return (name.replace("[degC]", "[°C]").replace("SOC [-]", "SOC [%]").replace("inejctor", "injector"))
 
 
+def _unanswered_html(fill: results.FillResults) -> str:
+    """The sweep points without an answer, with the engine's reason."""
+    if not fill.unanswered:
+        return ""
+    items = "".join(f'<li data-tcool="{t:.1f}">Tcool {t:.1f} °C: no answer: {_esc(results.unanswered_reason(m))}</li>'
+                    for t, m in fill.unanswered)
+    lead = ("No sweep point has an answer" if not fill.points else "Sweep points without an answer")
+    return (f'<h3 id="unanswered">{lead}</h3><p>The search found no ramp rate down to its floor that meets the '
+            f"limit named, so these points have no result files.</p><ul>{items}</ul>")
+
+
 def _fill_summary_html(fill: results.FillResults) -> str:
+    if not fill.points:
+        return _unanswered_html(fill)
     header = ["Quantity"] + [f"Tcool {p.tcool:.1f} °C" for p in fill.points]
     rows, attrs = [], []
     for key in _SUMMARY_ROWS:
@@ -732,7 +745,7 @@ def _fill_summary_html(fill: results.FillResults) -> str:
                           "within" if flow_ok else "ABOVE", "within" if hose_ok else "ABOVE"])
     notes = "".join(f'<p class="note">Tcool {p.tcool:.1f} °C: {_esc(p.note)}</p>' for p in fill.points if p.note)
     return (
-        table + notes
+        table + notes + _unanswered_html(fill)
         + "<h3>Where the peaks occurred</h3>"
         + "<p>Times are those of the series row that holds the largest value (rows are written every output "
           "interval, so a peak between rows is shown at the nearest row).</p>"
@@ -810,7 +823,7 @@ def _inputs_html(case_file: Path | None, results_obj) -> str:
         parts.append(_table(rows[0], rows[1:], cls="sheet"))
     else:
         parts.append("<p>No case file given and no parameter sheet beside the results.</p>")
-    if results_obj.kind == "fill":
+    if results_obj.kind == "fill" and results_obj.points:
         user = results_obj.points[0].user_input
         parts.append("<h3>User input echoed by the engine (summary file)</h3>")
         parts.append(_table(["Quantity", "Value"], [[_label(k), v] for k, v in user.items()]))
@@ -820,6 +833,8 @@ def _inputs_html(case_file: Path | None, results_obj) -> str:
 def _files_html(results_obj) -> str:
     if results_obj.kind == "fill":
         names = [f.name for p in results_obj.points for f in p.files.values()]
+        if results_obj.unanswered:
+            names.append(results.UNANSWERED_NAME)
     else:
         names = [results_obj.file.name]
     return "<ul>" + "".join(f"<li><code>{_esc(n)}</code></li>" for n in names) + "</ul>"
@@ -839,6 +854,9 @@ def _measure(res, measured: Measured):
     """The overlay, the comparisons, the sweep point (fill) and the series the measured log belongs to."""
     overlay, comparisons, overlay_tcool = _Overlay(), [], None
     if res.kind == "fill":
+        if not res.points:
+            raise TavrinError(f"{measured.source or measured.file}: no sweep point of the results has an answer, "
+                              "so there is no simulated curve to compare the measured log with")
         if measured.tcool is None:
             if len(res.points) > 1:
                 temps = ", ".join(f"{p.tcool:.1f}" for p in res.points)
@@ -924,7 +942,7 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
         overlay, comparisons, overlay_tcool, series_for_measured = _measure(res, measured)
 
     if res.kind == "fill":
-        figures = fill_figures(res, overlay_tcool, overlay, png_dir, stem, sheet_values)
+        figures = fill_figures(res, overlay_tcool, overlay, png_dir, stem, sheet_values) if res.points else []
         title = f"Fill report: {folder.name}"
         tanks = res.tanks
     else:
@@ -943,7 +961,8 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
     sections = []
     if res.kind == "fill":
         sections.append(("summary", "Summary", _fill_summary_html(res)))
-        sections.append(("overview", "Sweep overview", _figure_html(figures[0])))
+        if figures:
+            sections.append(("overview", "Sweep overview", _figure_html(figures[0])))
         per_point = figures[1:]
         for p in res.points:
             tag = _point_tag(p.tcool)
@@ -972,8 +991,8 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
         f"<title>{_esc(title)}</title><style>{_STYLE}</style></head><body>",
         f"<h1>{_esc(title)}</h1>",
-        f"<p>Results folder <code>{_esc(folder.resolve())}</code>; tavrin {__version__}. "
-        f"Tank colours in every figure: {_esc(legend)}.</p>",
+        f"<p>Results folder <code>{_esc(folder.resolve())}</code>; tavrin {__version__}."
+        + (f" Tank colours in every figure: {_esc(legend)}." if legend else "") + "</p>",
         nav,
     ]
     for key, name, body in sections:

@@ -6,6 +6,10 @@
   summary ``t-final_CHSS...csv`` and the one-line record ``__t-final_CHSS...dat``;
 * a defueling: one time series whose header starts ``Time [s],Mass flow [g/s],Regulator outlet press [MPa]``.
 
+A fill's sweep points without an answer (the engine found no ramp rate down to its floor that meets a limit,
+exit status 4) have no result files; the front end keeps the engine's line for each in ``unanswered.txt``,
+which is read into ``FillResults.unanswered``.
+
 Time-series columns keep the engines' own header texts (``"Vehicle tank #3 gas temp [degC]"``), so a column
 of the DataFrame is the column of the file; ``DataFrame.attrs["units"]`` maps each column to its unit. The
 engines write the state of charge in percent under the header text ``SOC [-]``: its unit there is ``%``.
@@ -126,6 +130,9 @@ STOP_QUANTITIES = {
 }
 
 BOUND_BY = ("target temperature", "peak flow", "hose pressure")
+NO_ANSWER = "no answer"  # "bound by" of a sweep point without an answer
+UNANSWERED_NAME = "unanswered.txt"
+_UNANSWERED_LINE = re.compile(r"^Tprecool (?P<tcool>-?\d+(?:\.\d+)?) C, ")
 
 
 @dataclass
@@ -152,17 +159,23 @@ class FillResults:
     """The results of a fill: one ``SweepPoint`` per precooling temperature, ascending."""
 
     folder: Path
-    points: list[SweepPoint]
+    points: list[SweepPoint]  # the sweep points with an answer; empty when none has one
     sheet: Path | None = None  # the parameter sheet beside the results, if any
+    # Sweep points without an answer, ascending: (precooling temperature in degC, the engine's line).
+    unanswered: list[tuple[float, str]] = field(default_factory=list)
 
     kind = "fill"
 
     @property
     def tanks(self) -> list[int]:
-        return self.points[0].tanks
+        return self.points[0].tanks if self.points else []
 
     def summary_table(self) -> pd.DataFrame:
-        """One row per sweep point: the search results, the bounding limit, the maxima and where."""
+        """One row per sweep point: the search results, the bounding limit, the maxima and where.
+
+        A sweep point without an answer has the row "bound by" "no answer" and no values; with such points
+        the table has a column "note" with the reason (and the note of an answered point, if any).
+        """
         rows = []
         for point in self.points:
             s = point.summary
@@ -176,8 +189,20 @@ class FillResults:
                 row[name] = s[name]
                 if f"{name} tank" in s:
                     row[f"{name} tank"] = s[f"{name} tank"]
+            if self.unanswered:
+                row["note"] = point.note
             rows.append(row)
-        return pd.DataFrame(rows)
+        if not self.unanswered:
+            return pd.DataFrame(rows)
+        for tcool, message in self.unanswered:
+            rows.append({"Tcool [degC]": tcool, "bound by": NO_ANSWER, "note": unanswered_reason(message)})
+        columns = list(dict.fromkeys(["Tcool [degC]"] + _SUMMARY_RESULTS[1:5] + ["bound by", "t-final [s]",
+                                      "MAT [degC]"] + [k for row in rows for k in row if k != "note"] + ["note"]))
+        table = pd.DataFrame(rows, columns=columns)
+        for column in table.columns:
+            if column.endswith(" tank"):  # tank numbers stay whole numbers beside the empty rows
+                table[column] = table[column].astype("Int64")
+        return table.sort_values("Tcool [degC]", kind="stable").reset_index(drop=True)
 
 
 @dataclass
@@ -208,14 +233,33 @@ def read(folder) -> FillResults | DefuelResults:
     _check_status(folder)
     names = sorted(p.name for p in folder.iterdir() if p.is_file())
     fill_files = _fill_files(folder, names)
-    if fill_files:
-        return _read_fill(folder, fill_files, names)
+    unanswered = _read_unanswered(folder / UNANSWERED_NAME) if UNANSWERED_NAME in names else []
+    if fill_files or unanswered:
+        fill = _read_fill(folder, fill_files, names)
+        answered = {p.tcool: p for p in fill.points}
+        for tcool, _ in unanswered:
+            if tcool in answered:
+                raise TavrinError(f"{folder / UNANSWERED_NAME}: Tcool {tcool:.1f} degC is recorded without an answer, "
+                                  f"but {answered[tcool].files['summary'].name} holds its results: the files are "
+                                  "of different runs")
+        fill.unanswered = unanswered
+        return fill
     for name in names:
         if name.lower().endswith(".csv") and _first_line(folder / name).startswith(_DEFUEL_SIGNATURE):
             return _read_defuel(folder, folder / name, names)
     raise TavrinError(
         f"{folder}: no results here (neither a fill's CHSS...MPa.csv files nor a defueling time series)"
     )
+
+
+def unanswered_reason(message: str) -> str:
+    """The reason in an engine line of a sweep point without an answer, without the point and run it names
+    and without the closing words that every such line shares:
+    "APRRhosepress search: at the floor of 5 MPa/min the ending hose pressure is 28.1442 MPa, above ...".
+    """
+    text = re.sub(r"^Tprecool -?[\d.]+ C, (fill run #\d+: )?", "", message.strip())
+    text = re.sub(r"^the (\S+) search ends without an answer: ", r"\1 search: ", text)
+    return re.sub(r"; no ramp rate the search may use meets it, so this sweep point has no result files$", "", text)
 
 
 def bound_by(summary: dict) -> str:
@@ -237,6 +281,23 @@ def _check_status(folder: Path) -> None:
         code = status.read_text(errors="replace").strip()
         if code != "1":
             raise TavrinError(f"{status}: the run did not finish (status {code or 'empty'}, finished is 1)")
+
+
+def _read_unanswered(path: Path) -> list[tuple[float, str]]:
+    """The engine's lines of the sweep points without an answer, one per point, ascending."""
+    found: dict[float, str] = {}
+    for line_no, line in enumerate(_lines(path), start=1):
+        if not line.strip():
+            continue
+        match = _UNANSWERED_LINE.match(line)
+        if not match:
+            raise TavrinError(f"{path}:{line_no}: not the engine's line of a sweep point without an answer "
+                              f"(it starts 'Tprecool <degC> C, '): '{line[:60]}'")
+        tcool = float(match.group("tcool"))
+        if tcool in found:
+            raise TavrinError(f"{path}:{line_no}: Tcool {tcool:.1f} degC is listed twice")
+        found[tcool] = line
+    return sorted(found.items())
 
 
 def _first_line(path: Path) -> str:

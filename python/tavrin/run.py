@@ -50,6 +50,12 @@ def prepare_run(case: Case, folder: Path, grid_dir: Path | None = None) -> Path:
 
 def run_case(case, out_dir, kind: str, progress: bool = True, stream=None) -> Path:
     """Run ``case`` (which must be of ``kind``) into ``out_dir``; returns the results folder."""
+    return execute(case, out_dir, kind, progress, stream).folder
+
+
+def execute(case, out_dir, kind: str, progress: bool = True, stream=None) -> engine.EngineRun:
+    """``run_case`` returning the engine run: its exit status (0, or 4 for a fill with sweep points without
+    an answer, whose engine lines are printed on ``stream`` unless ``progress`` is False)."""
     case = as_case(case)
     if case.kind != kind:
         verb = "tavrin fill" if case.kind == "fill" else "tavrin defuel"
@@ -64,15 +70,23 @@ def run_case(case, out_dir, kind: str, progress: bool = True, stream=None) -> Pa
         d = case.defuel
         watcher = DefuelProgress(d.initial_pressure, d.stop_value if d.stop_quantity == "pressure" else None, stream)
     try:
-        engine.run_engine(kind, folder, on_output=watcher.feed if watcher else None)
+        done = engine.run_engine(kind, folder, on_output=watcher.feed if watcher else None)
     finally:
         if watcher:
             watcher.close()
-    return folder
+    done.folder = folder  # as the caller named it
+    if progress is not False:
+        for _, line in done.unanswered:
+            print(line, file=stream, flush=True)
+    return done
 
 
 def fill(case: Case | str | Path, out_dir: str | Path | None = None, *, progress: bool = True, stream=None):
-    """Run a fill case (a Case or a case-file path); returns ``tavrin.results.read(out_dir)``."""
+    """Run a fill case (a Case or a case-file path); returns ``tavrin.results.read(out_dir)``.
+
+    Sweep points without an answer (the engine's exit status 4) do not raise: they are listed in the
+    results' ``unanswered`` and their engine lines printed on ``stream``.
+    """
     folder = run_case(case, out_dir, "fill", progress, stream)
     from tavrin import results
 

@@ -1,8 +1,10 @@
 """The report page of a table, built on the fill report's page (``tavrin.report``): heat maps of APRRoptimal
-and t-final over ambient temperature and initial pressure, the failed cells, and the table itself.
+and t-final over ambient temperature and initial pressure, the failed cells, the precooling temperatures
+without an answer, and the table itself.
 
 One self-contained HTML file (``table.html``, the figures inline as SVG, no script): for every tank system
-and precooling temperature one figure with the two heat maps. A failed cell is left blank and marked.
+and precooling temperature one figure with the two heat maps. A failed cell is left blank and marked, and so
+is a precooling temperature without an answer.
 """
 
 from __future__ import annotations
@@ -26,14 +28,14 @@ def _count(n: int, what: str) -> str:
 
 def _grid(rows: pd.DataFrame, column: str, ambient: list, pressures: list):
     values = np.full((len(pressures), len(ambient)), np.nan)
-    failed = np.zeros(values.shape, dtype=bool)
+    marks = np.full(values.shape, "", dtype=object)  # "failed" or "no answer" where there is no value
     for _, row in rows.iterrows():
         i, j = pressures.index(row["Pini [MPa]"]), ambient.index(row["Tamb [degC]"])
         if row["status"] == "ok":
             values[i, j] = row[column]
         else:
-            failed[i, j] = True
-    return values, failed
+            marks[i, j] = row["status"]
+    return values, marks
 
 
 def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pressures: list, key: str) -> report.Figure:
@@ -41,7 +43,7 @@ def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pres
     fig = report._new_figure(width=4.2 + 2.2 * len(ambient), height=1.6 + 0.45 * len(pressures))  # noqa: SLF001
     axes = fig.subplots(1, 2)
     for ax, (column, label, fmt) in zip(axes, MAPS):
-        values, failed = _grid(rows, column, ambient, pressures)
+        values, marks = _grid(rows, column, ambient, pressures)
         image = ax.imshow(values, origin="lower", aspect="auto", cmap="viridis")
         ax.set_xticks(range(len(ambient)), [f"{t:g}" for t in ambient])
         ax.set_yticks(range(len(pressures)), [f"{p:g}" for p in pressures])
@@ -52,8 +54,9 @@ def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pres
         middle = (finite.min() + finite.max()) / 2 if finite.size else 0.0
         for i in range(values.shape[0]):
             for j in range(values.shape[1]):
-                if failed[i, j]:
-                    ax.text(j, i, "failed", ha="center", va="center", color="red", fontsize="small")
+                if marks[i, j]:
+                    ax.text(j, i, marks[i, j], ha="center", va="center", color="red" if marks[i, j] == "failed"
+                            else "darkorange", fontsize="small")
                 elif math.isfinite(values[i, j]):
                     ax.text(j, i, fmt % values[i, j], ha="center", va="center", fontsize="small",
                             color="black" if values[i, j] > middle else "white")
@@ -83,11 +86,18 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
     esc = report._esc  # noqa: SLF001
     sections = []
 
-    failed = table[table["status"] != "ok"]
+    failed = table[table["status"] == "failed"]
     if len(failed):
         items = "".join(f"<li>{esc(cell)}: {esc(group['message'].iloc[0])}</li>"
                         for cell, group in failed.groupby("cell", sort=False))
         sections.append(("failed", "Failed cells", f"<ul>{items}</ul>"))
+    unanswered = table[table["status"] == "no answer"]
+    if len(unanswered):
+        items = "".join(f"<li>{esc(row['cell'])}: {esc(row['message'])}</li>" for _, row in unanswered.iterrows())
+        sections.append(("unanswered", "Precooling temperatures without an answer",
+                         "<p>The search found no ramp rate down to its floor that meets the limit named; these "
+                         "cells finished, and their other precooling temperatures have results.</p>"
+                         f"<ul>{items}</ul>"))
 
     maps = []
     if len(ambient) * len(pressures) < 2:
@@ -106,7 +116,7 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
     body_rows, attrs = [], []
     for _, row in table.iterrows():
         body_rows.append([_cell_text(c, row[c]) for c in header])
-        mark = "" if row["status"] == "ok" else ' style="background:#fde8e8"'
+        mark = {"ok": "", "no answer": ' style="background:#fff3d6"'}.get(row["status"], ' style="background:#fde8e8"')
         attrs.append([mark] * len(header))
     sections.append(("table", "Table", report._table(header, body_rows, attrs)))  # noqa: SLF001
 
@@ -120,7 +130,9 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
         f"<p>Matrix <code>{esc(matrix.source.name)}</code>, base case <code>{esc(matrix.base.source.name)}</code>: "
         f"{len(matrix.cells)} cells ({_count(len(matrix.tank_systems), 'tank system')} x "
         f"{_count(len(ambient), 'ambient temperature')} x {_count(len(pressures), 'initial pressure')}), "
-        f"{_count(len(failed['cell'].unique()), 'failed cell')}; tavrin {__version__}. "
+        f"{_count(len(failed['cell'].unique()), 'failed cell')}"
+        + (f", {_count(len(unanswered), 'precooling temperature')} without an answer" if len(unanswered) else "")
+        + f"; tavrin {__version__}. "
         f"Each cell's files are in the folder of the same name beside this page.</p>",
         f"<nav><ul>{links}</ul></nav>",
     ]

@@ -66,6 +66,9 @@ RESULT_COLUMNS = [
     "APRRhosepress [MPa/min]",
 ]
 STATUS_COLUMNS = ["status", "message"]
+# "status" of a precooling temperature the engine found no ramp rate for (its exit status 4): the cell
+# itself finished, and its other precooling temperatures are "ok".
+NO_ANSWER = "no answer"
 COLUMNS = INPUT_COLUMNS + RESULT_COLUMNS + STATUS_COLUMNS
 
 
@@ -411,7 +414,13 @@ def _rows(cell: Cell, folder: Path) -> list[dict]:
             row[name] = point.bound_by if name == "bound by" else s[name]
         row["status"], row["message"] = "ok", ""
         rows.append(row)
-    return rows
+    for tcool, message in found.unanswered:
+        row = _input_row(cell, tcool)
+        row.update({name: float("nan") for name in RESULT_COLUMNS})
+        row["bound by"] = ""
+        row["status"], row["message"] = NO_ANSWER, message
+        rows.append(row)
+    return sorted(rows, key=lambda row: row["Tcool [degC]"])
 
 
 def _input_row(cell: Cell, tcool) -> dict:
@@ -445,7 +454,7 @@ def _store(folder: Path, cell: Cell, result: dict) -> list[dict]:
         return _failed_rows(cell, result["message"])
     for name in result["files"]:
         # Only the engine's own result names are written: the names come from another machine.
-        if not engine.FILL_RESULT.match(name) or "/" in name or name.startswith("."):
+        if not engine.is_fill_result(name) or "/" in name or name.startswith("."):
             message = f"the worker returned a file that is no fill result: '{name}'"
             write_atomic(folder / ERROR_NAME, message + "\n")
             return _failed_rows(cell, message)
@@ -656,6 +665,9 @@ class CellProgress:
             self.draw()
         else:
             state = f"done in {_duration(result.get('seconds', 0.0))}" if result["ok"] else f"FAILED: {result['message']}"
+            if result["ok"] and result.get("unanswered"):
+                n = result["unanswered"]
+                state += f", {n} precooling temperature{'s' if n != 1 else ''} without an answer"
             print(f"cell {self.ran} of {self.to_run} {cell.name}: {state}; {self.left()}", file=self.stream, flush=True)
 
     def draw(self) -> None:
@@ -689,6 +701,8 @@ class TableRun:
     failed: dict  # cell name -> message
     seconds: float
     where: str
+    # Finished cells with precooling temperatures without an answer: cell name -> [(Tcool, message)].
+    unanswered: dict = field(default_factory=dict)
 
 
 def default_out_dir(matrix_path: Path) -> Path:
@@ -734,12 +748,13 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
                 rows[cell.name] = _store(folder / cell.name, cell, result)
             except OSError as error:
                 raise TavrinError(f"{folder / cell.name}: the cell's results cannot be written ({error})") from error
-            if rows[cell.name][0]["status"] != "ok":
-                failed[cell.name] = rows[cell.name][0]["message"]
+            first = rows[cell.name][0]
+            if first["status"] == "failed":
+                failed[cell.name] = first["message"]
             elif cell.name in failed:
                 del failed[cell.name]
-            progress.cell_done(cell, {**result, "ok": rows[cell.name][0]["status"] == "ok",
-                                      "message": rows[cell.name][0]["message"]})
+            progress.cell_done(cell, {**result, "ok": first["status"] != "failed", "message": first["message"],
+                                      "unanswered": sum(r["status"] == NO_ANSWER for r in rows[cell.name])})
 
         try:
             if jobs:
@@ -751,13 +766,17 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
         if isinstance(runner, _DaskRunner):
             runner.close()
     failed = {cell.name: failed[cell.name] for cell in matrix.cells if cell.name in failed}
+    unanswered = {cell.name: [(r["Tcool [degC]"], r["message"]) for r in rows[cell.name] if r["status"] == NO_ANSWER]
+                  for cell in matrix.cells}
+    unanswered = {name: points for name, points in unanswered.items() if points}
     table = pd.DataFrame([r for cell in matrix.cells for r in rows[cell.name]], columns=COLUMNS)
     write_atomic(folder / TABLE_NAME, table.to_csv(index=False))
     if report:
         from tavrin.table_report import write_table_report
 
         write_table_report(matrix, table, folder)
-    return TableRun(table, folder, len(matrix.cells), len(jobs), reused, failed, time.monotonic() - started, where)
+    return TableRun(table, folder, len(matrix.cells), len(jobs), reused, failed, time.monotonic() - started, where,
+                    unanswered)
 
 
 def table(matrix_path, out_dir=None, scheduler: str | None = None, workers: int | None = None) -> pd.DataFrame:

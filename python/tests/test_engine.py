@@ -159,3 +159,78 @@ def test_a_case_file_with_its_own_name_names_its_results_folder(tmp_path):
     own = tmp_path / "my_vehicle.yaml"
     own.write_text((EXAMPLES / "fueling_quick_2tank" / "case.yaml").read_text())
     assert default_out_dir(load_case(own)) == Path("results/my_vehicle")
+
+
+# The quick case with a third tank (#5) on the receptacle, the ramp-rate floor at 5 MPa/min and a hose-pressure
+# limit a little above what the tanks reach: after APRRstandard and APRRmfr the hose-pressure search steps to the
+# floor, where the ending hose pressure (28.1442 MPa at -40 degC, 28.1653 MPa at -30 degC) still exceeds the limit
+# less its 0.01 MPa margin. With a limit of 28.16 MPa the -40 degC point is answered and the -30 degC one is not.
+TANK_5 = """\
+  Tank 5:
+    number: 5
+    volume: 2.5 L
+    inner_area: 0.13 m^2
+    inner_diameter: 90 mm
+    liner: {material: HDPE, thickness: 6 mm}
+    shell: {material: CFRP, thickness: 20 mm}
+    outer_heat_transfer: 6 W/(m^2*K)
+    initial_pressure: 21 MPa
+"""
+BRANCH_5 = """\
+      - name: Tank 5 line
+        pipes:
+          - {inner_diameter: 5 mm, outer_diameter: 8 mm, length: 1 m, bends: 2, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}
+        fitting: {kind: tank valve, flow_coefficient: 0.5, name: Tank 5 valve}
+        tank: Tank 5
+"""
+NO_ANSWER = ("Tprecool {t:.1f} C, fill run #7: the APRRhosepress search ends without an answer: at the floor of 5 "
+             "MPa/min the ending hose pressure is {p} MPa, above the hose pressure limit of {limit} MPa less its 0.01 "
+             "MPa margin; no ramp rate the search may use meets it, so this sweep point has no result files")
+
+
+def three_tank_case(folder: Path, hose_limit: str, sweep_end: str) -> Path:
+    text = (EXAMPLES / "fueling_quick_2tank" / "case.yaml").read_text()
+    text = text.replace("    initial_pressure: 21 MPa\n", "    initial_pressure: 21 MPa\n" + TANK_5)
+    text = text.replace("lower_bound: 1 MPa/min", "lower_bound: 5 MPa/min")
+    text = text.replace("hose_pressure: 87.5 MPa", f"hose_pressure: {hose_limit} MPa")
+    path = folder / "three_tanks.yaml"
+    path.write_text(text.replace("end: -30 degC", f"end: {sweep_end} degC") + BRANCH_5)
+    return path
+
+
+@pytest.mark.parametrize("hose_limit, sweep_end, answered, unanswered, closing, api", [
+    ("28.16", "-30", [-40.0], {-30.0: "28.1653"}, "1 of 2 sweep points without an answer", False),
+    ("28.1", "-40", [], {-40.0: "28.1442"}, "no sweep point has an answer, so there are no result files", True),
+])
+def test_sweep_points_without_an_answer_keep_the_answered_ones(engines, tmp_path, capsys, hose_limit, sweep_end,
+                                                               answered, unanswered, closing, api):
+    """Exit status 4: the answered points' files stay, the others are recorded in unanswered.txt and listed."""
+    import io
+
+    import tavrin
+    from tavrin import cli, results
+    from tavrin.cmd_run import summary_lines
+
+    case, out = three_tank_case(tmp_path, hose_limit, sweep_end), tmp_path / "out"
+    lines = [NO_ANSWER.format(t=t, p=p, limit=hose_limit) for t, p in unanswered.items()]
+    if api:
+        stream = io.StringIO()
+        found = tavrin.fill(case, out, stream=stream)
+        assert stream.getvalue().splitlines()[-len(lines):] == lines
+    else:
+        assert cli.main(["fill", str(case), "-o", str(out), "--report"]) == 4
+        printed = capsys.readouterr()
+        assert printed.err.splitlines()[-len(lines):] == lines
+        assert closing in printed.out and "report: " in printed.out
+        page = (out / "report.html").read_text()
+        assert "Sweep points without an answer" in page and "28.1653 MPa" in page
+        found = results.read(out)
+    assert (out / "unanswered.txt").read_text() == "".join(line + "\n" for line in lines)
+    assert len(engines.result_files(out, "fill")) == 3 * len(answered) + 1
+    assert [p.tcool for p in found.points] == answered
+    assert found.unanswered == list(zip(unanswered, lines))
+    table = found.summary_table()
+    assert dict(zip(table["Tcool [degC]"], table["bound by"])) == {
+        **{t: "hose pressure" for t in answered}, **{t: "no answer" for t in unanswered}}
+    printed = "\n".join(summary_lines(out))
+    assert closing in printed and printed.count("no answer: APRRhosepress search: at the floor of 5 MPa/min") == len(lines)

@@ -46,3 +46,13 @@ def test_defueling_progress_toward_a_pressure_stop():
     progress = DefuelProgress(70.0, 5.0, out, tty=True)
     progress.feed("Time=120 [s]  Veh tank #1 press=37.50 MPa  Veh tank #1 temp=-12.00 C")
     assert "############------------] t = 120 s, tank #1 37.50 MPa -12.00 degC" in out.getvalue()
+
+
+def test_a_point_without_an_answer_still_counts_as_over():
+    """A point that ends without an answer has no exporting run; the next point is counted after it."""
+    out = io.StringIO()
+    progress = FillProgress([-40.0, -30.0], out, tty=False)
+    for line in FILL_CONSOLE[:6] + FILL_CONSOLE[10:]:  # -40 degC: the search runs, nothing is exported
+        progress.feed(line)
+    lines = out.getvalue().splitlines()
+    assert len(lines) == 1 and lines[0].startswith("sweep point 2 of 2 (Tcool -30.0 degC) done in ")

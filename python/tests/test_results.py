@@ -262,3 +262,46 @@ def test_one_tank_fill(fill_copy, tmp_path):
     assert "Maximum gas temp [degC] tank" not in fill.summary_table().columns
     page = report.write_report(fill_copy, output=tmp_path / "r.html").read_text()
     assert "tank #7" not in page and "tank #3: blue" in page
+
+
+UNANSWERED = ("Tprecool -30.0 C, fill run #7: the APRRhosepress search ends without an answer: at the floor of 5 "
+              "MPa/min the ending hose pressure is 28.1653 MPa, above the hose pressure limit of 28.16 MPa less its "
+              "0.01 MPa margin; no ramp rate the search may use meets it, so this sweep point has no result files")
+
+
+@pytest.mark.parametrize("answered", [[-40.0], []])
+def test_sweep_points_without_an_answer_are_read_from_unanswered_txt(fill_copy, tmp_path, answered):
+    for tcool in {-40.0, -30.0} - set(answered):
+        for path in fill_copy.glob(f"*Tcool={tcool:.1f}C*"):
+            path.unlink()
+    (fill_copy / "unanswered.txt").write_text(UNANSWERED + "\n")
+    fill = results.read(fill_copy)
+    assert [p.tcool for p in fill.points] == answered
+    assert fill.unanswered == [(-30.0, UNANSWERED)]
+    table = fill.summary_table()
+    assert table["Tcool [degC]"].tolist() == answered + [-30.0]
+    assert table["bound by"].tolist() == ["peak flow"] * len(answered) + ["no answer"]
+    assert table["note"].iloc[-1] == ("APRRhosepress search: at the floor of 5 MPa/min the ending hose pressure is "
+                                      "28.1653 MPa, above the hose pressure limit of 28.16 MPa less its 0.01 MPa margin")
+    page = report.write_report(fill_copy, output=tmp_path / "r.html").read_text()
+    lead = "Sweep points without an answer" if answered else "No sweep point has an answer"
+    assert lead in page and "Tcool -30.0 °C: no answer: APRRhosepress search" in page
+    assert "<code>unanswered.txt</code>" in page
+
+
+@pytest.mark.parametrize("text, message", [
+    ("no answer at -30\n", "{file}:1: not the engine's line of a sweep point without an answer "
+                           "(it starts 'Tprecool <degC> C, '): 'no answer at -30'"),
+    (UNANSWERED + "\n" + UNANSWERED + "\n", "{file}:2: Tcool -30.0 degC is listed twice"),
+    (UNANSWERED.replace("-30.0", "-40.0") + "\n",
+     "{file}: Tcool -40.0 degC is recorded without an answer, but t-final_" + FILL_NAME.format(-40.0) + ".csv holds "
+     "its results: the files are of different runs"),
+    (UNANSWERED, "{file}:1: the last line has no line end: the file is cut short"),
+])
+def test_damaged_unanswered_txt_is_named(fill_copy, text, message):
+    for name in (SERIES, SUMMARY, RECORD):
+        (fill_copy / name).unlink()
+    (fill_copy / "unanswered.txt").write_text(text)
+    with pytest.raises(TavrinError) as error:
+        results.read(fill_copy)
+    assert str(error.value) == message.format(file=fill_copy / "unanswered.txt")

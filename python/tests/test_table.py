@@ -212,3 +212,41 @@ def test_one_bad_cell_fails_alone(tmp_path, counted_engine, capsys):
     assert cli.main(["table", str(matrix), "-o", str(tmp_path / "out")]) == 1
     assert counted_engine() == 1
     assert os.path.isfile(tmp_path / "out" / "Tamb=30C_Pini=20MPa_fueling_quick_2tank" / HASH_NAME)
+
+
+def test_a_cell_with_a_precooling_temperature_without_an_answer(tmp_path, monkeypatch, engines, capsys):
+    """Exit status 4 of a cell: rows for its answered precooling temperature, "no answer" for the other; the
+    cell is finished (kept, not run again) and not failed; the table exits with 4."""
+    message = ("Tprecool -30.0 C, fill run #7: the APRRhosepress search ends without an answer: at the floor of 5 "
+               "MPa/min the ending hose pressure is 28.1653 MPa, above the hose pressure limit of 28.16 MPa less its "
+               "0.01 MPa margin; no ramp rate the search may use meets it, so this sweep point has no result files")
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    log = tmp_path / "starts.log"
+    script = bin_dir / "tavrin_optimal"
+    # The real engine, then as if the -30 degC point had ended without an answer.
+    script.write_text(f'#!/bin/sh\necho started >> "{log}"\n"{engines.find_program("tavrin_optimal")}" "$@" || exit\n'
+                      'rm -f "$(sed -n 6p "$1")"*Tcool=-30.0C*\n'
+                      f"echo '{message}' >&2\nexit 4\n")
+    script.chmod(0o755)
+    (bin_dir / "tavrin_grids").symlink_to(engines.find_program("tavrin_grids"))
+    monkeypatch.setenv("TAVRIN_BIN_DIR", str(bin_dir))
+    from tavrin import cell_run
+
+    monkeypatch.setattr(cell_run, "_VERSION", {})
+    matrix, out = write_matrix(tmp_path, "base: BASE\n"), tmp_path / "out"
+    cell = "Tamb=30C_Pini=20MPa_fueling_quick_2tank"
+    for run in range(2):  # the second run finds the cell done
+        assert cli.main(["table", str(matrix), "-o", str(out)]) == 4
+        printed = capsys.readouterr().out
+        assert "0 failed, 1 precooling temperature without an answer" in printed and "failed cells" not in printed
+        assert f"cells with precooling temperatures without an answer (1):\n  {cell}: {message}\n" in printed
+        table = pd.read_csv(out / "table.csv", keep_default_na=False, na_values=[""])
+        assert table["Tcool [degC]"].tolist() == [-40.0, -30.0]
+        assert table["status"].tolist() == ["ok", "no answer"]
+        assert table["message"].fillna("").tolist() == ["", message]
+        assert table["APRRoptimal [MPa/min]"].notna().tolist() == [True, False]
+        assert len(log.read_text().splitlines()) == 1
+    page = (out / "table.html").read_text()
+    assert "Precooling temperatures without an answer" in page and "Failed cells" not in page
+    assert (out / cell / "unanswered.txt").read_text() == message + "\n"
