@@ -427,6 +427,8 @@ void fill_run_setup(FillState& s) {
     el.u0 = el.u;
     el.m0 = el.m;
     el.h = el.p / el.rho + el.u;
+    el.mu_current = false;
+    el.cp_k_current = false;
     s.pipe_wall[static_cast<std::size_t>(e)].heat = 0.0;
   }
 

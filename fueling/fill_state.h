@@ -55,6 +55,11 @@ struct ElementState {
   double k_gas = 0.0;  // W/(m K) at (p0, T0)
   double mu = 0.0;     // Pa s at (p0, T0)
   double SOC = 0.0;    // %, tank elements only: 100 rho / rho_ref
+  // Whether mu, and cp with k_gas, have been looked up at this step's (p0, T0). A time step
+  // looks them up only where it reads them (element_viscosity, element_transport): most elements
+  // need them only at the refresh steps of the pipe coefficient and of the tank update.
+  bool mu_current = false;
+  bool cp_k_current = false;
 };
 
 // Constants of one element that follow from the sheet (set up at run start) and its pipe wall.
@@ -294,6 +299,19 @@ void set_station_state(FillState& s, double p, double T);
 
 // Start-of-step copies and transport properties of every element 1..N.
 void element_start_copies(FillState& s);
+
+// Start-of-step copies of every element 1..N (m0, p0, T0, rho0, u0, h), without the transport
+// properties: those are looked up by the first reader of the step (element_viscosity,
+// element_transport). The time step uses this; cp, k_gas and mu of an element are current only
+// in the steps in which something reads them.
+void element_start_state(FillState& s);
+
+// Viscosity mu of element e at its start-of-step state, looked up once per step when first read.
+double element_viscosity(FillState& s, int e);
+
+// Element e with cp, k_gas and mu at its start-of-step state, looked up once per step when first
+// read.
+const ElementState& element_transport(FillState& s, int e);
 
 // Losses along component 1 (every step that is a multiple of 1000; otherwise unchanged).
 void station_losses_refresh(FillState& s);

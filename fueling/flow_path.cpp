@@ -96,8 +96,7 @@ void station_step(FillState& s, double t) {
   set_station_state(s, p, T);
 }
 
-void element_start_copies(FillState& s) {
-  const PropertyData& pd = s.props;
+void element_start_state(FillState& s) {
   for (int e = 1; e <= s.nelem; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
     el.m0 = el.m;
@@ -106,11 +105,36 @@ void element_start_copies(FillState& s) {
     el.rho0 = el.rho;
     el.u0 = el.u;
     el.h = el.p0 / el.rho0 + el.u0;
-    const double p_mpa = el.p0 * 1.0e-6;
-    el.cp = heat_capacity_pT(pd, p_mpa, el.T0);
-    el.k_gas = conductivity_pT(pd, p_mpa, el.T0);
-    el.mu = viscosity_pT(pd, p_mpa, el.T0);
+    el.mu_current = false;
+    el.cp_k_current = false;
   }
+}
+
+double element_viscosity(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  if (!el.mu_current) {
+    el.mu = viscosity_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
+    el.mu_current = true;
+  }
+  return el.mu;
+}
+
+const ElementState& element_transport(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  if (!el.cp_k_current) {
+    const TransportProperties tp = transport_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
+    el.cp = tp.cp;
+    el.k_gas = tp.k_gas;
+    el.mu = tp.mu;
+    el.mu_current = true;
+    el.cp_k_current = true;
+  }
+  return el;
+}
+
+void element_start_copies(FillState& s) {
+  element_start_state(s);
+  for (int e = 1; e <= s.nelem; ++e) element_transport(s, e);
 }
 
 void station_losses_refresh(FillState& s) {
@@ -118,7 +142,7 @@ void station_losses_refresh(FillState& s) {
   const int first = s.sheet.comp_first_elem[1];
   const LineLoss loss =
       line_losses(s.mean_outflow[0], s.station_rho, s.equiv_diameter[1], s.line_length[1], s.bend_total[1],
-                  s.elem[static_cast<std::size_t>(first)].mu, s.bend_coef[1], s.bend_x_pow[1]);
+                  element_viscosity(s, first), s.bend_coef[1], s.bend_x_pow[1]);
   s.friction_loss[0] = loss.friction;
   s.bend_loss[0] = loss.bend;
 }
@@ -151,7 +175,7 @@ void line_component_step(FillState& s, int c) {
     if (s.line_length[k] > 0.0) {
       const LineLoss loss =
           line_losses(s.mean_outflow[ci], fitting.rho0, s.equiv_diameter[k], s.line_length[k],
-                      s.bend_total[k], fitting.mu, s.bend_coef[k], s.bend_x_pow[k]);
+                      s.bend_total[k], element_viscosity(s, e_last), s.bend_coef[k], s.bend_x_pow[k]);
       s.friction_loss[ci] = loss.friction;
       s.bend_loss[ci] = loss.bend;
     } else {
@@ -180,13 +204,17 @@ void line_component_step(FillState& s, int c) {
              : s.elem[static_cast<std::size_t>(sh.comp_last_elem[static_cast<std::size_t>(parent)])].h;
 
   // 4. Element balances. The flow changes linearly with the volume passed, from the inflow at the
-  // entry to the outflow at the end fitting; a face flow below zero carries no mass.
+  // entry to the outflow at the end fitting; a face flow below zero carries no mass. The end
+  // fitting takes the state of the pipe element before it (5), so its own balance is needed only
+  // in a line without pipe elements.
   const double total = s.total_volume[ci];
   const double mdot_mean = s.mean_outflow[ci];
   const double dt = s.dt;
   const PropertyData& pd = s.props;
+  const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
+  s.pipe_wall[static_cast<std::size_t>(e_last)].heat = 0.0;
   double W = 0.0;
-  for (int e = e_first; e <= e_last; ++e) {
+  for (int e = e_first; e <= e_balanced; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
     const double V = el.V;
     W = W + V;
@@ -239,7 +267,7 @@ void network_step(FillState& s) {
   s.step = s.step + 1;
   s.window_steps = s.window_steps + 1;
   station_step(s, s.t);
-  element_start_copies(s);
+  element_start_state(s);
   station_losses_refresh(s);
   station_flow(s);
   components_step(s);
