@@ -7,4 +7,4 @@ target_sources(tavrin_fueling PRIVATE
 add_executable(tavrin_optimal ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(tavrin_optimal PRIVATE tavrin_fueling)
 tavrin_warnings(tavrin_optimal)
-install(TARGETS tavrin_optimal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tavrin_optimal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tavrin)

@@ -72,6 +72,27 @@ if(WIN32)
   set(HYPROP_VALUE_TABLE "${PROJECT_SOURCE_DIR}/build/ci/tests/hyprop/hyprop_values.txt" CACHE FILEPATH
     "Value table of the hyprop exports written by the native build (hyprop_values.txt)")
 
+  # The DLL executed in an emulated 32-bit x86 process (tests/hyprop/dll_emulated_test.py), on any
+  # machine, also where the kernel cannot start 32-bit programs and so wine cannot run: start-up, the
+  # calling convention of every export, the value table, failure values, units and messages. Needs
+  # Debian's python3-unicorn and python3-pefile, and fails (never skips) without them or without
+  # the value table.
+  if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3)
+  endif()
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_FOUND)
+    add_test(NAME hyprop.dll_emulated
+      COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider
+        ${PROJECT_SOURCE_DIR}/tests/hyprop/dll_emulated_test.py)
+    set_tests_properties(hyprop.dll_emulated PROPERTIES
+      ENVIRONMENT "HYPROP_DLL=$<TARGET_FILE:hyprop>;HYPROP_VALUE_TABLE=${HYPROP_VALUE_TABLE};PYTHONDONTWRITEBYTECODE=1"
+      # About 30 s of processor time; a busy machine stretches it.
+      TIMEOUT 900)
+  else()
+    message(STATUS "No Python 3 interpreter: test hyprop.dll_emulated not registered")
+  endif()
+
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(STATUS "No emulator (wine) for Windows programs: tests hyprop.dll_load and hyprop.dll_values not registered")
   else()

@@ -5,3 +5,24 @@ writes their inputs, starts them, watches their status file and reads their resu
 """
 
 __version__ = "0.1.0"
+
+
+def load_case(path):
+    """Read and check a case file (YAML); see tavrin.case."""
+    from tavrin.case import load_case as _load
+
+    return _load(path)
+
+
+def fill(case, out_dir=None, **options):
+    """Run a fill case (path or loaded case) and return its results (tavrin.results.FillResults)."""
+    from tavrin.run import fill as _fill
+
+    return _fill(case, out_dir, **options)
+
+
+def defuel(case, out_dir=None, **options):
+    """Run a defueling case and return its results (tavrin.results.DefuelResults)."""
+    from tavrin.run import defuel as _defuel
+
+    return _defuel(case, out_dir, **options)

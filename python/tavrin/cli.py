@@ -12,6 +12,11 @@ from tavrin.errors import TavrinError
 # Modules are imported only when their subcommand runs, so a missing optional dependency of one
 # subcommand never breaks the others.
 COMMANDS: dict[str, tuple[str, str]] = {}
+COMMANDS["fill"] = ("tavrin.cmd_run", "run a fill case: the ramp-rate search over the precooling sweep")
+COMMANDS["defuel"] = ("tavrin.cmd_defuel", "run a defueling case")
+COMMANDS["convert"] = ("tavrin.cmd_convert", "convert a case file to a parameter sheet or a sheet to a case file")
+COMMANDS["grids"] = ("tavrin.cmd_grids", "make the property grids (per-user cache, or a folder)")
+COMMANDS["report"] = ("tavrin.cmd_report", "write the HTML report of a results folder (figures, summary, inputs)")
 
 
 def build_parser() -> argparse.ArgumentParser:

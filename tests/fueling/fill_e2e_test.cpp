@@ -199,7 +199,17 @@ TEST_F(FillEndToEnd, SmallCaseMatchesTheReferenceFiles) {
 
   EXPECT_EQ(rc, 0) << errors();
   EXPECT_EQ(errors(), "");
-  EXPECT_EQ(writes, (std::vector<std::string>{"0", "-1", "1"}));
+  // A write that follows the previous one before the reader has seen its end of file arrives in the
+  // same read ("0-1"): the codes themselves carry no separator, so split what was read into codes.
+  std::vector<std::string> codes;
+  for (const std::string& text : writes) {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t n = text[i] == '-' ? 2 : 1;
+      codes.push_back(text.substr(i, n));
+      i += n;
+    }
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"0", "-1", "1"}));
 
   // Console: the status screens and the closing line of each exporting run.
   const std::string text = console();

@@ -1,0 +1,86 @@
+"""Running a case: ``tavrin.fill(case)`` and ``tavrin.defuel(case)``, for the command and for notebooks."""
+
+from __future__ import annotations
+
+import sys
+from pathlib import Path
+
+from tavrin import engine
+from tavrin.case import Case, load_case
+from tavrin.errors import TavrinError
+from tavrin.progress import DefuelProgress, FillProgress
+from tavrin.sheet import sheet_rows, format_rows, write_atomic
+
+
+def as_case(case: Case | str | Path) -> Case:
+    return case if isinstance(case, Case) else load_case(case)
+
+
+def default_out_dir(case: Case) -> Path:
+    stem = case.source.stem if case.source else case.kind
+    return Path("results") / stem
+
+
+def prepare_run(case: Case, folder: Path, grid_dir: Path | None = None) -> Path:
+    """Write the sheet and the run configuration of ``case`` into ``folder``; old results there are removed.
+
+    The sheet is formatted before anything is written, so a case the sheet cannot hold leaves the
+    folder untouched.
+    """
+    text = format_rows(sheet_rows(case))
+    grid_dir = grid_dir or engine.ensure_grids()
+    folder = Path(folder)
+    try:
+        folder.mkdir(parents=True, exist_ok=True)
+        engine.clear_results(folder, case.kind)
+        (folder / engine.STATUS_NAME).unlink(missing_ok=True)
+        write_atomic(folder / engine.SHEET_NAME, text)
+        engine.write_run_config(folder, case.kind, grid_dir)
+    except OSError as error:
+        raise TavrinError(f"{folder}: the run folder cannot be written ({error.strerror})") from error
+    return folder
+
+
+def run_case(case, out_dir, kind: str, progress: bool = True, stream=None) -> Path:
+    """Run ``case`` (which must be of ``kind``) into ``out_dir``; returns the results folder."""
+    case = as_case(case)
+    if case.kind != kind:
+        verb = "tavrin fill" if case.kind == "fill" else "tavrin defuel"
+        raise TavrinError(f"{case.source}: a {case.kind} case; run it with {verb}")
+    folder = prepare_run(case, Path(out_dir) if out_dir else default_out_dir(case))
+    stream = stream or sys.stderr
+    if progress is False:
+        watcher = None
+    elif kind == "fill":
+        watcher = FillProgress(case.fill.sweep, stream)
+    else:
+        d = case.defuel
+        watcher = DefuelProgress(d.initial_pressure, d.stop_value if d.stop_quantity == "pressure" else None, stream)
+    try:
+        engine.run_engine(kind, folder, on_output=watcher.feed if watcher else None)
+    finally:
+        if watcher:
+            watcher.close()
+    return folder
+
+
+def fill(case: Case | str | Path, out_dir: str | Path | None = None, *, progress: bool = True, stream=None):
+    """Run a fill case (a Case or a case-file path); returns ``tavrin.results.read(out_dir)``."""
+    folder = run_case(case, out_dir, "fill", progress, stream)
+    from tavrin import results
+
+    return results.read(folder)
+
+
+def defuel(case: Case | str | Path, out_dir: str | Path | None = None, *, progress: bool = True, stream=None):
+    """Run a defueling case; returns ``tavrin.results.read(out_dir)``."""
+    folder = run_case(case, out_dir, "defuel", progress, stream)
+    from tavrin import results
+
+    return results.read(folder)
+
+
+def run_folder(case: Case | str | Path, out_dir: str | Path | None = None, *, progress: bool = True, stream=None) -> Path:
+    """Run a case of either kind and return its results folder (no results reading)."""
+    case = as_case(case)
+    return run_case(case, out_dir, case.kind, progress, stream)

@@ -1,0 +1,462 @@
+"""The declared schema of the case files (keys, types, dimensions, ranges) and its checker.
+
+Each check failure is one TavrinError: "case.yaml:14: station.limits.peak_flow: '60 g' is not a mass flow
+(unit 'g'); write it like '60 g/s'". Values come out in the units of the parameter sheet.
+"""
+
+from __future__ import annotations
+
+import difflib  # noqa: F401 (also used by tavrin.case)
+from dataclasses import dataclass, field
+
+from tavrin import units
+from tavrin.errors import TavrinError
+from tavrin.yaml_source import Mapping, Sequence
+
+MISSING = object()
+
+
+@dataclass
+class Spec:
+    help: str = ""  # what is allowed, in words
+    default: object = MISSING
+
+    @property
+    def required(self) -> bool:
+        return self.default is MISSING
+
+
+@dataclass
+class Quantity(Spec):
+    dim: units.Dimension = units.LENGTH
+    low: float | None = None  # in the sheet unit
+    high: float | None = None
+    low_open: bool = True  # low itself not allowed
+    high_open: bool = False
+
+
+@dataclass
+class Number(Spec):
+    """A plain number without unit (flow coefficient)."""
+
+    low: float | None = None
+    high: float | None = None
+    low_open: bool = True
+    high_open: bool = False
+
+
+@dataclass
+class Integer(Spec):
+    low: int | None = None
+    high: int | None = None
+
+
+@dataclass
+class Boolean(Spec):
+    pass
+
+
+@dataclass
+class Choice(Spec):
+    values: tuple = ()
+
+
+@dataclass
+class Text(Spec):
+    """A name; names end up in the sheet's first column, so no commas or line breaks (``free``: any line)."""
+
+    free: bool = False
+
+
+@dataclass
+class Anything(Spec):
+    """Kept as written, with its lines (the ``measured`` section is checked by the report)."""
+
+
+@dataclass
+class Map(Spec):
+    fields: dict = field(default_factory=dict)
+    exactly_one: tuple = ()  # groups of keys of which exactly one must be given
+
+
+@dataclass
+class MapOf(Spec):
+    """A mapping of user names to items (materials, tanks)."""
+
+    item: Spec = None
+    min_items: int = 1
+
+
+@dataclass
+class ListOf(Spec):
+    item: Spec = None
+    min_items: int = 1
+
+
+@dataclass
+class Ref(Spec):
+    """A spec defined later by name (the flow path is recursive)."""
+
+    name: str = ""
+
+
+def _number_text(value: float, dim: units.Dimension | None) -> str:
+    text = units.format_number(value)
+    return f"{text} {units.sheet_unit_text(dim)}" if dim is not None else text
+
+
+def range_text(low, high, low_open, high_open, dim=None) -> str:
+    parts = []
+    if low is not None:
+        parts.append(f"{'above' if low_open else 'at least'} {_number_text(low, dim)}")
+    if high is not None:
+        parts.append(f"{'below' if high_open else 'at most'} {_number_text(high, dim)}")
+    return " and ".join(parts)
+
+
+def _in_range(v, low, high, low_open, high_open) -> bool:
+    if low is not None and (v <= low if low_open else v < low):
+        return False
+    if high is not None and (v >= high if high_open else v > high):
+        return False
+    return True
+
+
+def shown(value) -> str:
+    """A value as the message quotes it."""
+    if isinstance(value, (Mapping, dict)):
+        return "a mapping"
+    if isinstance(value, (Sequence, list)):
+        return "a list"
+    if value is None:
+        return "an empty value"
+    return f"'{value}'"
+
+
+class Checker:
+    def __init__(self, source: str, specs: dict[str, Spec]):
+        self.source = source
+        self.specs = specs  # named specs for Ref
+
+    def fail(self, line: int, path: str, text: str):
+        where = f"{self.source}:{line}" if line else self.source
+        raise TavrinError(f"{where}: {path}: {text}")
+
+    def check(self, value, spec: Spec, path: str, line: int):
+        if isinstance(spec, Ref):
+            spec = self.specs[spec.name]
+        method = getattr(self, "_" + type(spec).__name__.lower())
+        return method(value, spec, path, line)
+
+    def _quantity(self, value, spec: Quantity, path, line):
+        try:
+            v = units.to_sheet(value, spec.dim)
+        except units.UnitProblem as problem:
+            self.fail(line, path, f"{shown(value)} {problem}")
+        if not _in_range(v, spec.low, spec.high, spec.low_open, spec.high_open):
+            allowed = range_text(spec.low, spec.high, spec.low_open, spec.high_open, spec.dim)
+            self.fail(line, path, f"{shown(value)} is out of range; allowed: {allowed}")
+        return v
+
+    def _number(self, value, spec: Number, path, line):
+        if isinstance(value, str):
+            try:
+                value = float(value)
+            except ValueError:
+                self.fail(line, path, f"{shown(value)} is not a number; {spec.help}")
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            self.fail(line, path, f"{shown(value)} is not a number; {spec.help}")
+        v = float(value)
+        if v != v or v in (float("inf"), float("-inf")) or not _in_range(
+            v, spec.low, spec.high, spec.low_open, spec.high_open
+        ):
+            allowed = range_text(spec.low, spec.high, spec.low_open, spec.high_open)
+            self.fail(line, path, f"{shown(value)} is out of range; allowed: {allowed}")
+        return v
+
+    def _integer(self, value, spec: Integer, path, line):
+        if isinstance(value, bool) or not isinstance(value, int):
+            self.fail(line, path, f"{shown(value)} is not a whole number; {spec.help}")
+        if (spec.low is not None and value < spec.low) or (spec.high is not None and value > spec.high):
+            self.fail(line, path, f"{shown(value)} is out of range; allowed: {spec.help}")
+        return value
+
+    def _boolean(self, value, spec: Boolean, path, line):
+        if not isinstance(value, bool):
+            self.fail(line, path, f"{shown(value)} is not true or false; {spec.help}")
+        return value
+
+    def _choice(self, value, spec: Choice, path, line):
+        if value not in spec.values:
+            allowed = ", ".join(f"'{v}'" for v in spec.values)
+            hint = ""
+            if isinstance(value, str):
+                close = difflib.get_close_matches(value, [str(v) for v in spec.values], n=1)
+                hint = f"; did you mean '{close[0]}'?" if close else ""
+            self.fail(line, path, f"{shown(value)} is not one of {allowed}{hint}")
+        return value
+
+    def _text(self, value, spec: Text, path, line):
+        if isinstance(value, bool) or not isinstance(value, (str, int, float)):
+            self.fail(line, path, f"{shown(value)} is not a text; {spec.help}")
+        value = str(value)
+        if spec.free and "\n" not in value:
+            return value
+        if "," in value or "\n" in value or "\r" in value or not value.strip():
+            self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line breaks")
+        return value
+
+    def _anything(self, value, spec, path, line):
+        return value
+
+    def _map(self, value, spec: Map, path, line):
+        if not isinstance(value, Mapping):
+            self.fail(line, path, f"{shown(value)} must be a mapping of keys ({', '.join(spec.fields)})")
+        out = Mapping(value.line)
+        for key in value:
+            if key not in spec.fields:
+                self._unknown(value, key, list(spec.fields), path)
+        for key, sub in spec.fields.items():
+            sub_path = f"{path}.{key}" if path else str(key)
+            if key in value:
+                out[key] = self.check(value[key], sub, sub_path, value.value_line[key])
+                out.key_line[key] = value.key_line[key]
+                out.value_line[key] = value.value_line[key]
+            elif sub.required:
+                if any(key in group for group in spec.exactly_one):
+                    continue
+                resolved = self.specs[sub.name] if isinstance(sub, Ref) else sub
+                self.fail(value.line, path or "case", f"missing key '{key}' ({resolved.help})")
+            elif sub.default is not None:
+                out[key] = sub.default
+        for group in spec.exactly_one:
+            given = [k for k in group if k in value]
+            if len(given) != 1:
+                names = ", ".join(f"'{k}'" for k in group)
+                if given:
+                    self.fail(value.key_line[given[1]], path or "case", f"give only one of {names}, not both '{given[0]}' and '{given[1]}'")
+                self.fail(value.line, path or "case", f"missing one of the keys {names}")
+        return out
+
+    def _unknown(self, value: Mapping, key, allowed: list, path: str):
+        close = difflib.get_close_matches(str(key), allowed, n=1)
+        hint = f"did you mean '{close[0]}'? " if close else ""
+        key_path = f"{path}.{key}" if path else str(key)
+        self.fail(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
+
+    def _mapof(self, value, spec: MapOf, path, line):
+        if not isinstance(value, Mapping) or len(value) < spec.min_items:
+            self.fail(line, path, f"{shown(value)} must be a mapping of names to entries ({spec.help})")
+        out = Mapping(value.line)
+        for key in value:
+            name = self._text(key, Text(), path, value.key_line[key])
+            out[name] = self.check(value[key], spec.item, f"{path}.{name}", value.value_line[key])
+            out.key_line[name] = value.key_line[key]
+            out.value_line[name] = value.value_line[key]
+        return out
+
+    def _listof(self, value, spec: ListOf, path, line):
+        if not isinstance(value, Sequence):
+            self.fail(line, path, f"{shown(value)} must be a list ({spec.help})")
+        if len(value) < spec.min_items:
+            n = len(value)
+            self.fail(line, path, f"has {n} {'entry' if n == 1 else 'entries'}; allowed: {spec.help}")
+        out = Sequence(value.line)
+        for i, item in enumerate(value):
+            out.append(self.check(item, spec.item, f"{path}[{i + 1}]", value.item_line[i]))
+            out.item_line.append(value.item_line[i])
+        return out
+
+
+# --------------------------------------------------------------------------------------------
+# The schema. Ranges keep values inside what the engines and their property grids (200-500 K,
+# 0-100 MPa) can represent; the engines themselves check almost nothing.
+
+FITTING_KINDS = ("breakaway", "nozzle", "receptacle", "manifold", "tank valve")
+
+
+def _q(dim, help, **kw) -> Quantity:
+    return Quantity(help=help, dim=dim, **kw)
+
+
+def _material() -> Map:
+    return Map(
+        help="density, conductivity and specific heat of a wall material",
+        fields={
+            "density": _q(units.DENSITY, "wall density, e.g. '7900 kg/m^3'", low=0.0),
+            "conductivity": _q(units.CONDUCTIVITY, "thermal conductivity, e.g. '16.3 W/(m*K)'", low=0.0),
+            "specific_heat": _q(units.SPECIFIC_HEAT, "specific heat, e.g. '500 J/(kg*K)'", low=0.0),
+        },
+    )
+
+
+def _layer(what: str) -> Map:
+    return Map(
+        help=f"the {what}: material name and thickness",
+        fields={
+            "material": Text(help="name of a material of the 'materials' section"),
+            "thickness": _q(units.LENGTH, f"{what} thickness, e.g. '6 mm'", low=0.0, high=1.0),
+        },
+    )
+
+
+def _pipe(kind: str) -> Map:
+    fields = {
+        "inner_diameter": _q(units.LENGTH, "bore, e.g. '6 mm'", low=0.0, high=1.0),
+        "outer_diameter": _q(units.LENGTH, "outer diameter above the bore, e.g. '9.5 mm'", low=0.0, high=1.0),
+        "length": _q(units.LENGTH, "pipe length, e.g. '2.5 m'", low=0.0, high=1000.0),
+        "material": Text(help="name of a material of the 'materials' section"),
+        "outer_heat_transfer": _q(
+            units.HEAT_TRANSFER, "outer heat-transfer coefficient, e.g. '5 W/(m^2*K)'", low=0.0, low_open=False
+        ),
+    }
+    if kind == "fill":
+        fields["bends"] = Integer(help="number of 90-degree bends, 0 or more", low=0, high=1000, default=0)
+    return Map(help="a pipe: inner_diameter, outer_diameter, length, material, outer_heat_transfer", fields=fields)
+
+
+def _line(kind: str) -> Map:
+    return Map(
+        help="a line: pipes, fitting, and one of next, branches, tank",
+        fields={
+            "name": Text(help="name of the line", default=None),
+            "pipes": ListOf(help="at least one pipe", item=_pipe(kind), min_items=1),
+            "fitting": Map(
+                help="the end fitting: kind and flow_coefficient",
+                fields={
+                    "kind": Choice(help="kind of end fitting", values=FITTING_KINDS),
+                    "flow_coefficient": Number(help="flow coefficient above 0 (meaning set by the valve model)", low=0.0),
+                    "name": Text(help="name of the fitting", default=None),
+                },
+            ),
+            "next": Ref(help="the line fed by this one", name="line", default=None),
+            "branches": ListOf(help="at least two lines fed in parallel", item=Ref(name="line"), min_items=2, default=None),
+            "tank": Text(help="name of the tank of the 'tanks' section fed by this line", default=None),
+        },
+        exactly_one=(("next", "branches", "tank"),),
+    )
+
+
+def _tank(kind: str) -> Map:
+    fields = {
+        "number": Integer(help="number shown in the results (1 or more)", low=1, high=999999999, default=None),
+        "volume": _q(units.VOLUME, "inner volume, e.g. '61 L'", low=0.0, high=10.0),
+        "inner_area": _q(units.AREA, "inner surface area, e.g. '1.04 m^2'", low=0.0, high=100.0),
+        "inner_diameter": _q(units.LENGTH, "inner diameter, e.g. '260 mm'", low=0.0, high=5.0),
+        "liner": _layer("liner"),
+        "shell": _layer("CFRP shell"),
+        "outer_heat_transfer": _q(
+            units.HEAT_TRANSFER, "outer heat-transfer coefficient, e.g. '6 W/(m^2*K)'", low=0.0, low_open=False
+        ),
+        "initial_pressure": _q(units.PRESSURE, "this tank's initial pressure", low=0.0, high=100.0, default=None),
+    }
+    if kind == "defuel":
+        fields["initial_temperature"] = _q(
+            units.TEMPERATURE, "this tank's initial gas temperature", low=-73.15, high=226.85, default=None
+        )
+    return Map(help="a tank", fields=fields)
+
+
+SOC_REFERENCES = (70.0, 50.0, 35.0)
+
+
+def case_schema(kind: str) -> tuple[Map, dict]:
+    """The top-level spec of a case of ``kind`` ('fill' or 'defuel') and the named specs."""
+    ambient = _q(units.TEMPERATURE, "ambient temperature, e.g. '25 degC'", low=-60.0, high=60.0, low_open=False)
+    top = {
+        "kind": Choice(help="'fill' or 'defuel'", values=("fill", "defuel")),
+        "title": Text(help="a one-line title", default=None, free=True),
+        "ambient_temperature": ambient,
+        "materials": MapOf(help="wall materials by name", item=_material()),
+        "tanks": MapOf(help="tanks by name", item=_tank(kind)),
+        "flow_path": Ref(help="the line fed by the station (pipes, fitting, next/branches/tank)", name="line"),
+        "measured": Anything(help="measured data for the report", default=None),
+    }
+    soc_ref = _q(units.PRESSURE, "nominal working pressure of the SOC reference: 70, 50 or 35 MPa", low=0.0, high=100.0, default=70.0)
+    if kind == "fill":
+        top["initial_state"] = Map(
+            help="pressure, tank_temperature",
+            fields={
+                "pressure": _q(units.PRESSURE, "initial pressure, e.g. '2 MPa'", low=0.0, high=100.0),
+                "tank_temperature": Choice(
+                    help="'ambient' or 'hot soak' (the hot-soak table of the ambient temperature)",
+                    values=("ambient", "hot soak"),
+                ),
+                "temperature_offset": _q(
+                    units.TEMPERATURE_DIFFERENCE, "subtracted from the tank temperature, e.g. '0 K'",
+                    low=-100.0, high=100.0, low_open=False, default=0.0,
+                ),
+            },
+        )
+        top["station"] = Map(
+            help="precooling, ramp_rate, limits, valve_model",
+            fields={
+                "precooling": Map(
+                    help="start, end, step of the precooling sweep",
+                    fields={
+                        "start": _q(units.TEMPERATURE, "first precooling temperature, e.g. '-40 degC'", low=-73.15, high=226.85, low_open=False),
+                        "end": _q(units.TEMPERATURE, "last precooling temperature, e.g. '-20 degC'", low=-73.15, high=226.85, low_open=False),
+                        "step": _q(units.TEMPERATURE_DIFFERENCE, "sweep step, e.g. '10 K'", low=0.0, high=300.0),
+                        "ramp_from_ambient": Boolean(
+                            help="true: the delivered gas falls from ambient over the first 30 s", default=False
+                        ),
+                    },
+                ),
+                "ramp_rate": Map(
+                    help="initial and lower_bound of the ramp-rate search",
+                    fields={
+                        "initial": _q(units.RAMP_RATE, "first ramp rate tried, e.g. '30 MPa/min'", low=0.0, high=1000.0),
+                        "lower_bound": _q(units.RAMP_RATE, "lowest ramp rate, e.g. '1 MPa/min'", low=0.0, high=1000.0),
+                    },
+                ),
+                "limits": Map(
+                    help="tank_temperature, peak_flow, hose_pressure",
+                    fields={
+                        "tank_temperature": _q(units.TEMPERATURE, "target (highest) tank gas temperature, e.g. '85 degC'", low=-73.15, high=226.85),
+                        "peak_flow": _q(units.MASS_FLOW_KG, "allowable peak mass flow, e.g. '60 g/s'", low=0.0, high=100.0),
+                        "hose_pressure": _q(units.PRESSURE, "upper limit of the hose pressure, e.g. '87.5 MPa'", low=0.0, high=200.0),
+                    },
+                ),
+                "valve_model": Integer(help="flow formula of the fittings: 1, 2, 3 or 4", low=1, high=4),
+            },
+        )
+        top["stop"] = Map(
+            help="soc or pressure, nominal_end_pressure",
+            fields={
+                "soc": _q(units.SOC, "state of charge at which the fill ends, e.g. '100 %'", low=0.0, high=200.0),
+                "pressure": _q(units.PRESSURE, "highest tank pressure at which the fill ends, e.g. '70 MPa'", low=0.0, high=100.0),
+                "soc_reference": soc_ref,
+                "decided_by": Choice(
+                    help="'coldest tank' or 'hottest tank'", values=("coldest tank", "hottest tank"), default="coldest tank"
+                ),
+                "nominal_end_pressure": _q(units.PRESSURE, "end pressure of the nominal fill time, e.g. '70 MPa'", low=0.0, high=200.0),
+            },
+            exactly_one=(("soc", "pressure"),),
+        )
+    else:
+        top["initial_state"] = Map(
+            help="pressure, gas_temperature",
+            fields={
+                "pressure": _q(units.PRESSURE, "initial pressure, e.g. '70 MPa'", low=0.0, high=100.0),
+                "gas_temperature": _q(units.TEMPERATURE, "initial tank gas temperature, e.g. '25 degC'", low=-73.15, high=226.85),
+            },
+        )
+        top["control"] = Map(
+            help="flow or ramp_rate",
+            fields={
+                "flow": _q(units.MASS_FLOW_G, "discharge flow target, e.g. '2 g/s'", low=0.0, high=10000.0),
+                "ramp_rate": _q(units.RAMP_RATE, "regulator pressure ramp rate, e.g. '2 MPa/min'", low=0.0, high=1000.0),
+            },
+            exactly_one=(("flow", "ramp_rate"),),
+        )
+        top["stop"] = Map(
+            help="pressure, temperature or soc",
+            fields={
+                "pressure": _q(units.PRESSURE, "highest tank pressure at which the discharge ends, e.g. '5 MPa'", low=0.0, high=100.0, low_open=False),
+                "temperature": _q(units.TEMPERATURE, "highest tank gas temperature at which the discharge ends, e.g. '-40 degC'", low=-273.15, high=226.85),
+                "soc": _q(units.SOC, "highest state of charge at which the discharge ends, e.g. '10 %'", low=0.0, high=200.0, low_open=False),
+                "soc_reference": soc_ref,
+            },
+            exactly_one=(("pressure", "temperature", "soc"),),
+        )
+    return Map(help="a case", fields=top), {"line": _line(kind)}
