@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -62,27 +63,36 @@ std::unique_ptr<tavrin::FillState> example_state() {
   return s;
 }
 
+// Processor time of this process, s.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1.0e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 // The first fill run of the sweep point (30 MPa/min at -40 degC): simulated seconds per second of
-// processor time ("times real time") and processor time per time step.
+// processor time ("times_real_time") and processor time per 50 us time step ("us_per_step").
 void BM_FillRun(benchmark::State& state) {
   auto s = example_state();
   double simulated = 0.0;
   double steps = 0.0;
+  double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     reset_sweep_point(*s);
     s->run_count = 1;
     state.ResumeTiming();
+    const double start = cpu_seconds();
     tavrin::fill_run(*s);
-    simulated = s->t;
-    steps = static_cast<double>(s->step);
+    cpu += cpu_seconds() - start;
+    simulated += s->t;
+    steps += static_cast<double>(s->step);
   }
   const double runs = static_cast<double>(state.iterations());
-  state.counters["simulated_s"] = simulated;
-  state.counters["steps"] = steps;
-  state.counters["times_real_time"] = benchmark::Counter(simulated * runs, benchmark::Counter::kIsRate);
-  state.counters["us_per_step"] =
-      benchmark::Counter(steps * runs * 1.0e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["simulated_s"] = simulated / runs;
+  state.counters["steps"] = steps / runs;
+  state.counters["times_real_time"] = simulated / cpu;
+  state.counters["us_per_step"] = 1.0e6 * cpu / steps;
 }
 BENCHMARK(BM_FillRun)->Unit(benchmark::kSecond)->Iterations(3);
 
