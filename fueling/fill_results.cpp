@@ -34,15 +34,16 @@ int tank_number(const FillState& s, int k) {
   throw RunStop(text);
 }
 
-std::FILE* create_file(const std::string& path) {
+}  // namespace
+
+std::FILE* create_result_file(const std::string& path) {
   errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) file_error(path, "cannot create the result file", errno);
   return f;
 }
 
-// Closes f; a write error or a failed close removes the file and stops the sweep.
-void close_file(std::FILE* f, const std::string& path) {
+void close_result_file(std::FILE* f, const std::string& path) {
   const bool write_failed = std::ferror(f) != 0;
   errno = 0;
   const bool close_failed = std::fclose(f) != 0;
@@ -53,9 +54,7 @@ void close_file(std::FILE* f, const std::string& path) {
   }
 }
 
-// One time-series row at the current step; `first_fmt` formats the first seven columns (time with
-// no decimals for regular rows, with three for the final row).
-void write_row(FillState& s, const char* first_fmt) {
+void write_series_row(FillState& s, const char* first_fmt, double aprr_column) {
   std::FILE* f = s.series_file;
   const int r = s.sheet.comp_last_elem[static_cast<std::size_t>(s.sheet.receptacle_component)];
   const ElementState& rec = s.elem[static_cast<std::size_t>(r)];
@@ -73,10 +72,10 @@ void write_row(FillState& s, const char* first_fmt) {
                  tk.wall[kLinerInnerNode] - kKelvinOffset, tk.wall[kBoundaryNode] - kKelvinOffset,
                  tk.wall[kOuterNode] - kKelvinOffset, gas.SOC, tk.injector_velocity);
   }
-  std::fprintf(f, ",%.3f,%.3f\n", s.sheet.ambient_temp, s.APRRoptimal);
+  std::fprintf(f, ",%.3f,%.3f\n", s.sheet.ambient_temp, aprr_column);
 }
 
-void write_header_and_initial_row(FillState& s) {
+void write_series_header(FillState& s, double aprr_column) {
   std::FILE* f = s.series_file;
   std::fputs(
       "Time [s],Mass flow [g/s],Hose (breakaway) press [MPa],Hose (breakaway) temp [degC],MAT [degC],"
@@ -104,8 +103,10 @@ void write_header_and_initial_row(FillState& s) {
     std::fprintf(f, ",%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", pini, amb, pini, gas_c, gas_c, gas_c,
                  gas_c, soc, 0.0);
   }
-  std::fprintf(f, ",%.3f,%.3f\n", amb, s.aprr);
+  std::fprintf(f, ",%.3f,%.3f\n", amb, aprr_column);
 }
+
+namespace {
 
 void write_summary(const FillState& s, std::FILE* f, double t_final) {
   const bool one_tank = s.ntanks == 1;
@@ -227,8 +228,8 @@ void open_time_series(FillState& s) {
   if (s.export_run != 1) return;
   mat_reset(s);
   const std::string path = result_file_name(s, ResultFile::kTimeSeries);
-  s.series_file = create_file(path);
-  write_header_and_initial_row(s);
+  s.series_file = create_result_file(path);
+  write_series_header(s, s.aprr);
 }
 
 void output_step(FillState& s) {
@@ -248,7 +249,7 @@ void output_step(FillState& s) {
       std::fprintf(s.console, "\r******************* Exporting data: %5.2f %s *******************",
                    progress_percent(s), "%");
       std::fflush(s.console);
-      write_row(s, "%.0f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f");
+      write_series_row(s, "%.0f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", s.APRRoptimal);
     }
     s.next_row_time += static_cast<double>(s.output_interval);
   }
@@ -259,12 +260,12 @@ void close_results(FillState& s) {
   mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
   std::fprintf(s.console, "\r******************* Exporting data: 100.0 %s *******************", "%");
   s.search_done = 1;
-  write_row(s, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f");
+  write_series_row(s, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", s.APRRoptimal);
 
   const std::string series_path = result_file_name(s, ResultFile::kTimeSeries);
   std::FILE* series = s.series_file;
   s.series_file = nullptr;
-  close_file(series, series_path);
+  close_result_file(series, series_path);
 
   const double t_final = 60.0 * (s.sheet.nominal_end_pressure - pini_mpa(s)) / s.APRRoptimal;
   std::fprintf(s.console, "%.3f  %.3f  %.3f\n", s.sheet.nominal_end_pressure, pini_mpa(s), t_final);
@@ -276,14 +277,14 @@ void close_results(FillState& s) {
   const std::string record_path = result_file_name(s, ResultFile::kLineRecord);
   bool summary_made = false;
   try {
-    std::FILE* summary = create_file(summary_path);
+    std::FILE* summary = create_result_file(summary_path);
     summary_made = true;
     write_summary(s, summary, t_final);
-    close_file(summary, summary_path);
-    std::FILE* record = create_file(record_path);
+    close_result_file(summary, summary_path);
+    std::FILE* record = create_result_file(record_path);
     std::fprintf(record, "%.1f\t%.2f\t%.3f\t%.3f\t%.1f\t%d\n", chss_litres(s), s.sheet.ambient_temp, t_final,
                  s.mat, pini_mpa(s), static_cast<int>(s.sheet.initial_temp_rule));
-    close_file(record, record_path);
+    close_result_file(record, record_path);
   } catch (const RunStop&) {
     std::remove(series_path.c_str());
     if (summary_made) std::remove(summary_path.c_str());

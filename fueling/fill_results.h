@@ -40,6 +40,22 @@ void output_step(FillState& s);
 // file cannot be created or written (no result of the sweep point is then left behind).
 void close_results(FillState& s);
 
+// Creates (or replaces) a result file for writing. Throws RunStop naming the path when it cannot.
+std::FILE* create_result_file(const std::string& path);
+
+// Closes a result file; a write error or a failed close removes the file and throws RunStop naming
+// the path.
+void close_result_file(std::FILE* f, const std::string& path);
+
+// Writes the time-series header and the initial row (time 0, the network's initial state) to
+// s.series_file; the last column, "APRR[MPa/min]", holds aprr_column.
+void write_series_header(FillState& s, double aprr_column);
+
+// One time-series row at the current step to s.series_file; `first_fmt` formats the first seven
+// columns (time with no decimals for regular rows, with three for the final row); the last column
+// holds aprr_column.
+void write_series_row(FillState& s, const char* first_fmt, double aprr_column);
+
 // Closes and removes a time-series file left open by a run that is stopped before its end.
 void abandon_time_series(FillState& s);
 

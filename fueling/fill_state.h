@@ -111,6 +111,9 @@ struct TankState {
   WallMesh mesh{};                 // graded two-layer mesh, built at run start
 };
 
+// A measured station history that drives the station in place of the ramp (fueling/station_log.h).
+struct StationLog;
+
 // Signature of the fill run that the driver calls once per pass of its run loop.
 struct FillState;
 using FillRunFn = void (*)(FillState&);
@@ -120,7 +123,8 @@ struct FillState {
   RunConfig config;
   ParameterSheet sheet;
   PropertyData props;
-  std::FILE* console = stdout;  // status screen and progress lines (tests may redirect it)
+  std::FILE* console = stdout;        // status screen and progress lines (tests may redirect it)
+  StationLog* station_log = nullptr;  // when set, the station follows this log (replay)
 
   // ---- Driver and search (carried across runs) ---------------------------------------------
   double precool_temp = 0.0;   // degC, current sweep point ("Tprecool")

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "fueling/fill_state.h"
+#include "fueling/station_log.h"
 
 namespace tavrin {
 
@@ -127,6 +128,12 @@ void set_station_state(FillState& s, double p, double T) {
 }
 
 void station_step(FillState& s, double t) {
+  if (s.station_log != nullptr) {
+    // Replay: the station delivers the measured pressure and temperature of its log.
+    const StationPoint at = station_log_at(*s.station_log, t);
+    set_station_state(s, at.p, at.T);
+    return;
+  }
   const auto& sh = s.sheet;
   const double p = sh.initial_pressure + s.aprr * 1.0e6 / 60.0 * t;
   double T = s.T_cool;

@@ -223,11 +223,14 @@ void evaluate_search(FillState& s) {
   }
 }
 
-void search_step(FillState& s) {
+bool fill_end_test(FillState& s) {
   const double P = fill_progress(s);
   s.fill_progress = P;
-  const bool complete = s.end_tolerance >= s.end_target - P;
-  if (!complete) return;
+  return s.end_tolerance >= s.end_target - P;
+}
+
+void search_step(FillState& s) {
+  if (!fill_end_test(s)) return;
   if (s.APRRoptimal < 1.0e-6) evaluate_search(s);
   s.run_flag = -1;
 }

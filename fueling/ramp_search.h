@@ -25,6 +25,10 @@ double temperature_residual(const FillState& s);
 double flow_residual(const FillState& s);
 double hose_residual(const FillState& s);
 
+// Fill-end test of the current step: stores the fill progress P and returns true when P is within
+// the end tolerance of the end target.
+bool fill_end_test(FillState& s);
+
 // Search step at the end of every time step: forms the fill progress, and in the step in which
 // the fill is complete runs the stage evaluation (while APRRoptimal is not set) and sets
 // run_flag = -1.

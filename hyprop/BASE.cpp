@@ -127,6 +127,9 @@ int I__VALID_T(double T) {
 
 int I__VALID_PT(double p, double T) {
   if (fails_range(QUANTITY_PRESSURE, RANGE_FULL, p)) return VALID_PRESSURE;
+  // The melting temperature rises with the pressure, to 164.57 K at the highest pressure of the range:
+  // above 165 K it need not be evaluated.
+  if (T > 165.0 && T <= F__TMAX()) return 0;
   return outside(T, F__TM_P(p), F__TMAX()) ? VALID_TEMPERATURE : 0;
 }
 

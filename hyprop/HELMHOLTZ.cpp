@@ -45,38 +45,65 @@ bool use_full_sum(double tau, double delta) {
   return tau > 1.0 && delta > 1.0;
 }
 
-}  // namespace
-
-void S__VIRIAL(double tau, double& B, double& C, double& D) {
-  B = 0.0161777 - 0.102798 * std::exp(tau) + 0.129501 * std::pow(tau, 0.0612) +
-      0.0628764 * std::pow(tau, 2.71);
-  C = 0.000288234 + 0.00203867 * std::pow(tau, 2.53) - 0.000779969 * std::pow(tau, 4.85);
-  D = 7.16809e-05 * std::pow(tau, 1.09);
+// The virial coefficients and their tau-derivatives, with e^tau given.
+VirialCoefficients virial_coefficients(double tau, double e_tau) {
+  VirialCoefficients v{};
+  v.B = 0.0161777 - 0.102798 * e_tau + 0.129501 * std::pow(tau, 0.0612) + 0.0628764 * std::pow(tau, 2.71);
+  v.C = 0.000288234 + 0.00203867 * std::pow(tau, 2.53) - 0.000779969 * std::pow(tau, 4.85);
+  v.D = 7.16809e-05 * std::pow(tau, 1.09);
+  return v;
 }
 
-void S__VIRIAL_T(double tau, double& B, double& C, double& D) {
-  B = -0.102798 * std::exp(tau) + 0.129501 * 0.0612 * std::pow(tau, 0.0612 - 1.0) +
-      0.0628764 * 2.71 * std::pow(tau, 2.71 - 1.0);
-  C = 0.00203867 * 2.53 * std::pow(tau, 2.53 - 1.0) - 0.000779969 * 4.85 * std::pow(tau, 4.85 - 1.0);
-  D = 7.16809e-05 * 1.09 * std::pow(tau, 1.09 - 1.0);
+VirialCoefficients virial_coefficients_t(double tau, double e_tau) {
+  VirialCoefficients v{};
+  v.B = -0.102798 * e_tau + 0.129501 * 0.0612 * std::pow(tau, 0.0612 - 1.0) +
+        0.0628764 * 2.71 * std::pow(tau, 2.71 - 1.0);
+  v.C = 0.00203867 * 2.53 * std::pow(tau, 2.53 - 1.0) - 0.000779969 * 4.85 * std::pow(tau, 4.85 - 1.0);
+  v.D = 7.16809e-05 * 1.09 * std::pow(tau, 1.09 - 1.0);
+  return v;
 }
 
-void S__VIRIAL_TT(double tau, double& B, double& C, double& D) {
-  B = -0.102798 * std::exp(tau) + 0.129501 * 0.0612 * (0.0612 - 1.0) * std::pow(tau, 0.0612 - 2.0) +
-      0.0628764 * 2.71 * (2.71 - 1.0) * std::pow(tau, 2.71 - 2.0);
-  C = 0.00203867 * 2.53 * (2.53 - 1.0) * std::pow(tau, 2.53 - 2.0) -
-      0.000779969 * 4.85 * (4.85 - 1.0) * std::pow(tau, 4.85 - 2.0);
-  D = 7.16809e-05 * 1.09 * (1.09 - 1.0) * std::pow(tau, 1.09 - 2.0);
+VirialCoefficients virial_coefficients_tt(double tau, double e_tau) {
+  VirialCoefficients v{};
+  v.B = -0.102798 * e_tau + 0.129501 * 0.0612 * (0.0612 - 1.0) * std::pow(tau, 0.0612 - 2.0) +
+        0.0628764 * 2.71 * (2.71 - 1.0) * std::pow(tau, 2.71 - 2.0);
+  v.C = 0.00203867 * 2.53 * (2.53 - 1.0) * std::pow(tau, 2.53 - 2.0) -
+        0.000779969 * 4.85 * (4.85 - 1.0) * std::pow(tau, 4.85 - 2.0);
+  v.D = 7.16809e-05 * 1.09 * (1.09 - 1.0) * std::pow(tau, 1.09 - 2.0);
+  return v;
 }
 
-double phi_r_sum(ResidualTerm term, double tau, double delta) {
+// Terms 8..14 of the full sum carry an exponential factor of delta (and, for 10..14, of tau).
+using SumExponentials = std::array<double, 14>;
+
+const SumExponentials& sum_exponentials(std::optional<SumExponentials>& cache, double tau, double delta) {
+  if (!cache) {
+    SumExponentials E{};
+    for (std::size_t k = 7; k < 9; ++k) E[k] = std::exp(-int_pow(delta, EI[k]));
+    for (std::size_t k = 9; k < 14; ++k) {
+      const double eta = ETAI[k], eps = EPSI[k], beta = BETAI[k], gam = GAMMAI[k];
+      E[k] = std::exp(-eta * (delta - eps) * (delta - eps) - beta * (tau - gam) * (tau - gam));
+    }
+    cache = E;
+  }
+  return *cache;
+}
+
+// The full sum: three groups of terms, each derivative the exact analytic one.
+double full_sum(ResidualTerm term, TauTerms& terms, double delta, std::optional<SumExponentials>& exp_cache) {
+  const double tau = terms.tau();
+  const std::array<double, 14>& pow_t = terms.pow_t();
+  const std::array<double, 14>* pow_t1 = nullptr;
+  const std::array<double, 14>* pow_t2 = nullptr;
+  if (term == ResidualTerm::t || term == ResidualTerm::dt) pow_t1 = &terms.pow_t1();
+  if (term == ResidualTerm::tt) pow_t2 = &terms.pow_t2();
+  const SumExponentials& Es = sum_exponentials(exp_cache, tau, delta);
   double sum = 0.0;
-  for (int i = 0; i < 14; ++i) {
-    const auto k = static_cast<std::size_t>(i);
+  for (std::size_t k = 0; k < 14; ++k) {
     const double n = BI[k], t = TI[k], d = DI[k];
-    const double tt = std::pow(tau, t);
+    const double tt = pow_t[k];
     const double dd = int_pow(delta, d);
-    if (i < 7) {
+    if (k < 7) {
       switch (term) {
         case ResidualTerm::phi:
           sum += n * dd * tt;
@@ -85,22 +112,22 @@ double phi_r_sum(ResidualTerm term, double tau, double delta) {
           sum += n * d * int_pow(delta, d - 1) * tt;
           break;
         case ResidualTerm::t:
-          sum += n * t * dd * std::pow(tau, t - 1);
+          sum += n * t * dd * (*pow_t1)[k];
           break;
         case ResidualTerm::dd:
           sum += n * d * (d - 1) * int_pow(delta, d - 2) * tt;
           break;
         case ResidualTerm::tt:
-          sum += n * t * (t - 1) * dd * std::pow(tau, t - 2);
+          sum += n * t * (t - 1) * dd * (*pow_t2)[k];
           break;
         case ResidualTerm::dt:
-          sum += n * d * t * int_pow(delta, d - 1) * std::pow(tau, t - 1);
+          sum += n * d * t * int_pow(delta, d - 1) * (*pow_t1)[k];
           break;
       }
-    } else if (i < 9) {
+    } else if (k < 9) {
       const double p = EI[k];
       const double dp = int_pow(delta, p);
-      const double E = std::exp(-dp);
+      const double E = Es[k];
       switch (term) {
         case ResidualTerm::phi:
           sum += n * dd * tt * E;
@@ -109,21 +136,21 @@ double phi_r_sum(ResidualTerm term, double tau, double delta) {
           sum += n * E * (d - p * dp) * int_pow(delta, d - 1) * tt;
           break;
         case ResidualTerm::t:
-          sum += n * t * E * dd * std::pow(tau, t - 1);
+          sum += n * t * E * dd * (*pow_t1)[k];
           break;
         case ResidualTerm::dd:
           sum += n * E * (d * d - d - p * dp * (2 * d + p - 1 - p * dp)) * int_pow(delta, d - 2) * tt;
           break;
         case ResidualTerm::tt:
-          sum += n * t * (t - 1) * E * dd * std::pow(tau, t - 2);
+          sum += n * t * (t - 1) * E * dd * (*pow_t2)[k];
           break;
         case ResidualTerm::dt:
-          sum += n * t * (d - p * dp) * E * int_pow(delta, d - 1) * std::pow(tau, t - 1);
+          sum += n * t * (d - p * dp) * E * int_pow(delta, d - 1) * (*pow_t1)[k];
           break;
       }
     } else {
       const double eta = ETAI[k], eps = EPSI[k], beta = BETAI[k], gam = GAMMAI[k];
-      const double E = std::exp(-eta * (delta - eps) * (delta - eps) - beta * (tau - gam) * (tau - gam));
+      const double E = Es[k];
       const double Di = d / delta - 2 * eta * (delta - eps);
       const double Ti = t / tau - 2 * beta * (tau - gam);
       switch (term) {
@@ -153,37 +180,214 @@ double phi_r_sum(ResidualTerm term, double tau, double delta) {
   return sum;
 }
 
-double phi_r_virial(ResidualTerm term, double tau, double delta) {
-  double B = 0.0, C = 0.0, D = 0.0;
+// The virial form: B r delta + C (r delta)^2 / 2 + D (r delta)^3 / 3 and its derivatives.
+double virial_form(ResidualTerm term, TauTerms& terms, double delta) {
   const double rd = kR * delta;
   switch (term) {
-    case ResidualTerm::phi:
-      S__VIRIAL(tau, B, C, D);
+    case ResidualTerm::phi: {
+      const auto [B, C, D] = terms.virial();
       return B * rd + C * rd * rd / 2 + D * rd * rd * rd / 3;
-    case ResidualTerm::d:
-      S__VIRIAL(tau, B, C, D);
+    }
+    case ResidualTerm::d: {
+      const auto [B, C, D] = terms.virial();
       return B * kR + C * kR * kR * delta + D * kR * kR * kR * delta * delta;
-    case ResidualTerm::dd:
-      S__VIRIAL(tau, B, C, D);
+    }
+    case ResidualTerm::dd: {
+      const auto [B, C, D] = terms.virial();
       return C * kR * kR + 2 * D * kR * kR * kR * delta;
-    case ResidualTerm::t:
-      S__VIRIAL_T(tau, B, C, D);
+    }
+    case ResidualTerm::t: {
+      const auto [B, C, D] = terms.virial_t();
       return B * rd + C * rd * rd / 2 + D * rd * rd * rd / 3;
-    case ResidualTerm::tt:
-      S__VIRIAL_TT(tau, B, C, D);
+    }
+    case ResidualTerm::tt: {
+      const auto [B, C, D] = terms.virial_tt();
       return B * rd + C * rd * rd / 2 + D * rd * rd * rd / 3;
-    case ResidualTerm::dt:
-      S__VIRIAL_T(tau, B, C, D);
+    }
+    case ResidualTerm::dt: {
+      const auto [B, C, D] = terms.virial_t();
       return B * kR + C * kR * kR * delta + D * kR * kR * kR * delta * delta;
+    }
   }
   return 0.0;
 }
 
-namespace {
-double phi_r(ResidualTerm term, double tau, double delta) {
-  return use_full_sum(tau, delta) ? phi_r_sum(term, tau, delta) : phi_r_virial(term, tau, delta);
+std::size_t index_of(ResidualTerm term) {
+  return static_cast<std::size_t>(term);
 }
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Terms of one temperature
+
+double TauTerms::exp_tau() {
+  if (!exp_tau_) exp_tau_ = std::exp(tau_);
+  return *exp_tau_;
+}
+
+const VirialCoefficients& TauTerms::virial() {
+  if (!virial_) virial_ = virial_coefficients(tau_, exp_tau());
+  return *virial_;
+}
+const VirialCoefficients& TauTerms::virial_t() {
+  if (!virial_t_) virial_t_ = virial_coefficients_t(tau_, exp_tau());
+  return *virial_t_;
+}
+const VirialCoefficients& TauTerms::virial_tt() {
+  if (!virial_tt_) virial_tt_ = virial_coefficients_tt(tau_, exp_tau());
+  return *virial_tt_;
+}
+
+const std::array<double, 8>& TauTerms::exp_ani() {
+  if (!exp_ani_) {
+    std::array<double, 8> e{};
+    for (std::size_t k = 3; k <= 7; ++k) e[k] = std::exp(-ANI[k] * tau_);
+    exp_ani_ = e;
+  }
+  return *exp_ani_;
+}
+
+double TauTerms::phi0_t() {
+  if (!phi0_t_) {
+    const std::array<double, 8>& e = exp_ani();
+    double sum = AI[1] + AI[2] / tau_;
+    for (std::size_t k = 3; k <= 7; ++k) sum += AI[k] * ANI[k] / (1.0 - e[k]);
+    phi0_t_ = sum;
+  }
+  return *phi0_t_;
+}
+
+double TauTerms::phi0_tt() {
+  if (!phi0_tt_) {
+    const std::array<double, 8>& e = exp_ani();
+    double sum = -AI[2] / (tau_ * tau_);
+    for (std::size_t k = 3; k <= 7; ++k)
+      sum -= AI[k] * ANI[k] * ANI[k] * e[k] / ((1.0 - e[k]) * (1.0 - e[k]));
+    phi0_tt_ = sum;
+  }
+  return *phi0_tt_;
+}
+
+const std::array<double, 14>& TauTerms::pow_t() {
+  if (!pow_t_) {
+    std::array<double, 14> r{};
+    for (std::size_t k = 0; k < 14; ++k) r[k] = std::pow(tau_, TI[k]);
+    pow_t_ = r;
+  }
+  return *pow_t_;
+}
+const std::array<double, 14>& TauTerms::pow_t1() {
+  if (!pow_t1_) {
+    std::array<double, 14> r{};
+    for (std::size_t k = 0; k < 9; ++k) r[k] = std::pow(tau_, TI[k] - 1);
+    pow_t1_ = r;
+  }
+  return *pow_t1_;
+}
+const std::array<double, 14>& TauTerms::pow_t2() {
+  if (!pow_t2_) {
+    std::array<double, 14> r{};
+    for (std::size_t k = 0; k < 9; ++k) r[k] = std::pow(tau_, TI[k] - 2);
+    pow_t2_ = r;
+  }
+  return *pow_t2_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One state (tau, delta)
+
+EosPoint::EosPoint(TauTerms& terms, double delta)
+    : terms_(terms), delta_(delta), full_sum_(use_full_sum(terms.tau(), delta)) {}
+
+double EosPoint::phi_r(ResidualTerm term) {
+  std::optional<double>& value = phi_r_[index_of(term)];
+  if (!value) value = full_sum_ ? full_sum(term, terms_, delta_, exp_) : virial_form(term, terms_, delta_);
+  return *value;
+}
+
+double EosPoint::x_term() {
+  return 1.0 + delta_ * phi_r(ResidualTerm::d) - delta_ * tau() * phi_r(ResidualTerm::dt);
+}
+double EosPoint::y_term() {
+  return 1.0 + 2.0 * delta_ * phi_r(ResidualTerm::d) + delta_ * delta_ * phi_r(ResidualTerm::dd);
+}
+
+double EosPoint::z() {
+  return 1.0 + delta_ * phi_r(ResidualTerm::d);
+}
+double EosPoint::h() {
+  return tau() * (terms_.phi0_t() + phi_r(ResidualTerm::t)) + 1.0 + delta_ * phi_r(ResidualTerm::d);
+}
+double EosPoint::s() {
+  return tau() * (terms_.phi0_t() + phi_r(ResidualTerm::t)) - F__PHI_0(tau(), delta_) -
+         phi_r(ResidualTerm::phi);
+}
+double EosPoint::cv() {
+  return -tau() * tau() * (terms_.phi0_tt() + phi_r(ResidualTerm::tt));
+}
+double EosPoint::cp() {
+  const double X = x_term();
+  return cv() + X * X / y_term();
+}
+double EosPoint::w() {
+  const double X = x_term();
+  return y_term() + X * X / cv();
+}
+double EosPoint::mu() {
+  return -(phi_r(ResidualTerm::d) + delta_ * phi_r(ResidualTerm::dd) + tau() * phi_r(ResidualTerm::dt)) /
+         y_term();
+}
+double EosPoint::bp() {
+  return x_term() / y_term();
+}
+double EosPoint::bt() {
+  return 1.0 / y_term();
+}
+double EosPoint::kp() {
+  return cp() / cv() * y_term() / (1.0 + delta_ * phi_r(ResidualTerm::d));
+}
+double EosPoint::bv() {
+  return x_term() / (1.0 + delta_ * phi_r(ResidualTerm::d));
+}
+double EosPoint::u() {
+  return tau() * (terms_.phi0_t() + phi_r(ResidualTerm::t));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The routines of one call, each on its own terms
+
+void S__VIRIAL(double tau, double& B, double& C, double& D) {
+  const VirialCoefficients v = virial_coefficients(tau, std::exp(tau));
+  B = v.B;
+  C = v.C;
+  D = v.D;
+}
+
+void S__VIRIAL_T(double tau, double& B, double& C, double& D) {
+  const VirialCoefficients v = virial_coefficients_t(tau, std::exp(tau));
+  B = v.B;
+  C = v.C;
+  D = v.D;
+}
+
+void S__VIRIAL_TT(double tau, double& B, double& C, double& D) {
+  const VirialCoefficients v = virial_coefficients_tt(tau, std::exp(tau));
+  B = v.B;
+  C = v.C;
+  D = v.D;
+}
+
+double phi_r_sum(ResidualTerm term, double tau, double delta) {
+  TauTerms terms(tau);
+  std::optional<SumExponentials> exp_cache;
+  return full_sum(term, terms, delta, exp_cache);
+}
+
+double phi_r_virial(ResidualTerm term, double tau, double delta) {
+  TauTerms terms(tau);
+  return virial_form(term, terms, delta);
+}
 
 double F__PHI_0(double tau, double delta) {
   double sum = std::log(delta) + AI[0] + AI[1] * tau + AI[2] * std::log(tau);
@@ -200,86 +404,80 @@ double F__PHI_0_TD(double /*tau*/, double /*delta*/) {
   return 0.0;
 }
 double F__PHI_0_T(double tau, double /*delta*/) {
-  double sum = AI[1] + AI[2] / tau;
-  for (std::size_t k = 3; k <= 7; ++k) sum += AI[k] * ANI[k] / (1.0 - std::exp(-ANI[k] * tau));
-  return sum;
+  return TauTerms(tau).phi0_t();
 }
 double F__PHI_0_TT(double tau, double /*delta*/) {
-  double sum = -AI[2] / (tau * tau);
-  for (std::size_t k = 3; k <= 7; ++k) {
-    const double e = std::exp(-ANI[k] * tau);
-    sum -= AI[k] * ANI[k] * ANI[k] * e / ((1.0 - e) * (1.0 - e));
-  }
-  return sum;
+  return TauTerms(tau).phi0_tt();
 }
+
+namespace {
+// One residual derivative or one combination at (tau, delta), on its own terms.
+double residual(ResidualTerm term, double tau, double delta) {
+  TauTerms terms(tau);
+  return EosPoint(terms, delta).phi_r(term);
+}
+template <double (EosPoint::*combination)()>
+double at(double tau, double delta) {
+  TauTerms terms(tau);
+  EosPoint point(terms, delta);
+  return (point.*combination)();
+}
+}  // namespace
 
 double F__PHI(double tau, double delta) {
   return F__PHI_0(tau, delta) + F__PHI_R(tau, delta);
 }
 double F__PHI_R(double tau, double delta) {
-  return phi_r(ResidualTerm::phi, tau, delta);
+  return residual(ResidualTerm::phi, tau, delta);
 }
 double f__phi_r_d(double tau, double delta) {
-  return phi_r(ResidualTerm::d, tau, delta);
+  return residual(ResidualTerm::d, tau, delta);
 }
 double F__PHI_R_T(double tau, double delta) {
-  return phi_r(ResidualTerm::t, tau, delta);
+  return residual(ResidualTerm::t, tau, delta);
 }
 double F__PHI_R_DD(double tau, double delta) {
-  return phi_r(ResidualTerm::dd, tau, delta);
+  return residual(ResidualTerm::dd, tau, delta);
 }
 double F__PHI_R_TT(double tau, double delta) {
-  return phi_r(ResidualTerm::tt, tau, delta);
+  return residual(ResidualTerm::tt, tau, delta);
 }
 double f__phi_r_td(double tau, double delta) {
-  return phi_r(ResidualTerm::dt, tau, delta);
+  return residual(ResidualTerm::dt, tau, delta);
 }
-
-namespace {
-double X_of(double tau, double delta) {
-  return 1.0 + delta * f__phi_r_d(tau, delta) - delta * tau * f__phi_r_td(tau, delta);
-}
-double Y_of(double tau, double delta) {
-  return 1.0 + 2.0 * delta * f__phi_r_d(tau, delta) + delta * delta * F__PHI_R_DD(tau, delta);
-}
-}  // namespace
 
 double F__Z(double tau, double delta) {
-  return 1.0 + delta * f__phi_r_d(tau, delta);
+  return at<&EosPoint::z>(tau, delta);
 }
 double f__h(double tau, double delta) {
-  return tau * (F__PHI_0_T(tau, delta) + F__PHI_R_T(tau, delta)) + 1.0 + delta * f__phi_r_d(tau, delta);
+  return at<&EosPoint::h>(tau, delta);
 }
 double f__s(double tau, double delta) {
-  return tau * (F__PHI_0_T(tau, delta) + F__PHI_R_T(tau, delta)) - F__PHI_0(tau, delta) -
-         F__PHI_R(tau, delta);
+  return at<&EosPoint::s>(tau, delta);
 }
 double f__cv(double tau, double delta) {
-  return -tau * tau * (F__PHI_0_TT(tau, delta) + F__PHI_R_TT(tau, delta));
+  return at<&EosPoint::cv>(tau, delta);
 }
 double F__CP(double tau, double delta) {
-  const double X = X_of(tau, delta);
-  return f__cv(tau, delta) + X * X / Y_of(tau, delta);
+  return at<&EosPoint::cp>(tau, delta);
 }
 double F__W(double tau, double delta) {
-  const double X = X_of(tau, delta);
-  return Y_of(tau, delta) + X * X / f__cv(tau, delta);
+  return at<&EosPoint::w>(tau, delta);
 }
 double F__MU(double tau, double delta) {
-  return -(f__phi_r_d(tau, delta) + delta * F__PHI_R_DD(tau, delta) + tau * f__phi_r_td(tau, delta)) /
-         Y_of(tau, delta);
+  return at<&EosPoint::mu>(tau, delta);
 }
 double F__BP(double tau, double delta) {
-  return X_of(tau, delta) / Y_of(tau, delta);
+  return at<&EosPoint::bp>(tau, delta);
 }
 double F__BT(double tau, double delta) {
-  return 1.0 / Y_of(tau, delta);
+  return at<&EosPoint::bt>(tau, delta);
 }
 double F__KP(double tau, double delta) {
-  return F__CP(tau, delta) / f__cv(tau, delta) * Y_of(tau, delta) / (1.0 + delta * f__phi_r_d(tau, delta));
+  return at<&EosPoint::kp>(tau, delta);
 }
 double F__BV(double tau, double delta) {
-  return X_of(tau, delta) / (1.0 + delta * f__phi_r_d(tau, delta));
+  return at<&EosPoint::bv>(tau, delta);
 }
 
 }  // namespace hyprop

@@ -7,6 +7,9 @@
 // dm3/mol, dm6/mol2, dm9/mol3. The two forms do not join continuously and nothing blends them.
 #pragma once
 
+#include <array>
+#include <optional>
+
 namespace hyprop {
 
 // Virial coefficients B, C, D of the virial form and their first and second tau-derivatives.
@@ -50,5 +53,83 @@ double F__BV(double tau, double delta);  // isochoric pressure coefficient times
 enum class ResidualTerm { phi, d, t, dd, tt, dt };
 double phi_r_sum(ResidualTerm term, double tau, double delta);
 double phi_r_virial(ResidualTerm term, double tau, double delta);
+
+// ---------------------------------------------------------------------------------------------
+// Evaluation at one temperature and several densities.
+//
+// The solvers evaluate the equation of state many times at one temperature: the density solver at
+// every bisection step, the saturation solver at two densities per Newton step, and a property at the
+// density they find. TauTerms holds what depends on tau alone (the virial coefficients, the powers
+// tau^t_i of the full sum, the ideal-gas derivatives), EosPoint what depends on tau and delta (the
+// residual derivatives and their combinations); each part is evaluated on first use. They evaluate the
+// same expressions in the same order as the routines above, which are built on them, so a value is the
+// same to the last bit whichever way it is obtained.
+
+struct VirialCoefficients {
+  double B, C, D;  // dm3/mol, dm6/mol2, dm9/mol3, or their tau-derivatives
+};
+
+class TauTerms {
+ public:
+  explicit TauTerms(double tau) : tau_(tau) {}
+  double tau() const { return tau_; }
+  // B, C, D and their first and second tau-derivatives (S__VIRIAL, S__VIRIAL_T, S__VIRIAL_TT).
+  const VirialCoefficients& virial();
+  const VirialCoefficients& virial_t();
+  const VirialCoefficients& virial_tt();
+  // phi0_tau and phi0_tautau (F__PHI_0_T, F__PHI_0_TT).
+  double phi0_t();
+  double phi0_tt();
+  // tau^t_i, tau^(t_i - 1) and tau^(t_i - 2) of the terms of the full sum (the last two for the
+  // polynomial and exponential terms 1..9 only).
+  const std::array<double, 14>& pow_t();
+  const std::array<double, 14>& pow_t1();
+  const std::array<double, 14>& pow_t2();
+
+ private:
+  double exp_tau();                        // e^tau, in all three virial sets
+  const std::array<double, 8>& exp_ani();  // e^(-ANI(k) tau), in phi0_tau and phi0_tautau
+  double tau_;
+  std::optional<double> exp_tau_;
+  std::optional<VirialCoefficients> virial_, virial_t_, virial_tt_;
+  std::optional<std::array<double, 8>> exp_ani_;
+  std::optional<double> phi0_t_, phi0_tt_;
+  std::optional<std::array<double, 14>> pow_t_, pow_t1_, pow_t2_;
+};
+
+// The equation of state at (tau, delta), tau from its TauTerms (which must outlive it).
+class EosPoint {
+ public:
+  EosPoint(TauTerms& terms, double delta);
+  double tau() const { return terms_.tau(); }
+  double delta() const { return delta_; }
+  // The residual part and its derivatives, in the form chosen by the branch selection.
+  double phi_r(ResidualTerm term);
+  // The combinations of the routines above: F__Z, f__h, f__s, f__cv, F__CP, F__W, F__MU, F__BP, F__BT,
+  // F__KP, F__BV, and u/(RT) = tau (phi0_t + phir_t).
+  double z();
+  double h();
+  double s();
+  double cv();
+  double cp();
+  double w();
+  double mu();
+  double bp();
+  double bt();
+  double kp();
+  double bv();
+  double u();
+
+ private:
+  double x_term();  // X = 1 + delta phir_d - delta tau phir_dt
+  double y_term();  // Y = 1 + 2 delta phir_d + delta^2 phir_dd
+  double sum_term(ResidualTerm term);
+  double virial_term(ResidualTerm term);
+  TauTerms& terms_;
+  double delta_;
+  bool full_sum_;
+  std::array<std::optional<double>, 6> phi_r_;
+  std::optional<std::array<double, 14>> exp_;  // exponential factors of the terms 8..14 of the full sum
+};
 
 }  // namespace hyprop

@@ -1,6 +1,8 @@
 #include "hyprop/PROPERTIES.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "hyprop/CONSTANTS.h"
 #include "hyprop/CORRELATIONS.h"
@@ -17,23 +19,39 @@ constexpr int kMaxIter = 100;
 // ---------------------------------------------------------------------------------------------
 // Saturation line
 
-double GET__M(double tau, double delta) {
-  return delta * (1.0 + delta * f__phi_r_d(tau, delta));
+namespace {
+
+// The two conditions of phase equilibrium at one density: J = delta (1 + delta phir_d), proportional
+// to the pressure, and K = delta phir_d + phir + ln delta, to the Gibbs energy, with their
+// delta-derivatives.
+double reduced_pressure(EosPoint& e) {
+  const double delta = e.delta();
+  return delta * (1.0 + delta * e.phi_r(ResidualTerm::d));
 }
-double GET__N(double tau, double delta) {
-  return delta * f__phi_r_d(tau, delta) + F__PHI_R(tau, delta) + std::log(delta);
+double gibbs_term(EosPoint& e) {
+  const double delta = e.delta();
+  return delta * e.phi_r(ResidualTerm::d) + e.phi_r(ResidualTerm::phi) + std::log(delta);
 }
-double GET__M_D(double tau, double delta) {
-  return 1.0 + 2.0 * delta * f__phi_r_d(tau, delta) + delta * delta * F__PHI_R_DD(tau, delta);
+double reduced_pressure_d(EosPoint& e) {
+  const double delta = e.delta();
+  return 1.0 + 2.0 * delta * e.phi_r(ResidualTerm::d) + delta * delta * e.phi_r(ResidualTerm::dd);
 }
-double GET__N_D(double tau, double delta) {
-  return delta * F__PHI_R_DD(tau, delta) + 2.0 * f__phi_r_d(tau, delta) + 1.0 / delta;
+double gibbs_term_d(EosPoint& e) {
+  const double delta = e.delta();
+  return delta * e.phi_r(ResidualTerm::dd) + 2.0 * e.phi_r(ResidualTerm::d) + 1.0 / delta;
 }
 
+template <double (*condition)(EosPoint&)>
+double at(double tau, double delta) {
+  TauTerms terms(tau);
+  EosPoint e(terms, delta);
+  return condition(e);
+}
+
+// F__PS_T with the temperature terms of T (terms.tau() = f__tau(T)).
 // Equal pressure (J) and equal Gibbs energy (K) of the two phases, solved by Newton's method on the
 // two reduced densities from the correlation start values.
-double F__PS_T(int& status, double T, double& vL, double& vV) {
-  const double tau = f__tau(T);
+double saturation_pressure(int& status, double T, TauTerms& terms, double& vL, double& vV) {
   double p0 = 0.0;
   S__PSAT_INIT(T, p0, vL, vV);
   if (T == F__TCRIT()) {
@@ -46,14 +64,16 @@ double F__PS_T(int& status, double T, double& vL, double& vV) {
   double dV = f__delta(vV);
   bool converged = false;
   for (int it = 1; it <= kMaxIter; ++it) {
-    const double dJ = GET__M(tau, dV) - GET__M(tau, dL);
-    const double dK = GET__N(tau, dV) - GET__N(tau, dL);
+    EosPoint liquid(terms, dL);
+    EosPoint vapour(terms, dV);
+    const double dJ = reduced_pressure(vapour) - reduced_pressure(liquid);
+    const double dK = gibbs_term(vapour) - gibbs_term(liquid);
     if (std::fabs(dJ) + std::fabs(dK) < 1.0e-8) {
       converged = true;
       break;
     }
-    const double JdL = GET__M_D(tau, dL), JdV = GET__M_D(tau, dV);
-    const double KdL = GET__N_D(tau, dL), KdV = GET__N_D(tau, dV);
+    const double JdL = reduced_pressure_d(liquid), JdV = reduced_pressure_d(vapour);
+    const double KdL = gibbs_term_d(liquid), KdV = gibbs_term_d(vapour);
     const double det = JdV * KdL - JdL * KdV;
     double corrL = (JdV * dK - KdV * dJ) / det;
     double corrV = (JdL * dK - KdL * dJ) / det;
@@ -82,12 +102,35 @@ double F__PS_T(int& status, double T, double& vL, double& vV) {
   vL = 1.0 / rhoL;
   vV = 1.0 / rhoV;
   status = 0;
-  return (1.0 + dL * f__phi_r_d(tau, dL)) * R * T * rhoL;
+  EosPoint liquid(terms, dL);
+  return (1.0 + dL * liquid.phi_r(ResidualTerm::d)) * R * T * rhoL;
+}
+
+}  // namespace
+
+double GET__M(double tau, double delta) {
+  return at<reduced_pressure>(tau, delta);
+}
+double GET__N(double tau, double delta) {
+  return at<gibbs_term>(tau, delta);
+}
+double GET__M_D(double tau, double delta) {
+  return at<reduced_pressure_d>(tau, delta);
+}
+double GET__N_D(double tau, double delta) {
+  return at<gibbs_term_d>(tau, delta);
+}
+
+double F__PS_T(int& status, double T, double& vL, double& vV) {
+  TauTerms terms(f__tau(T));
+  return saturation_pressure(status, T, terms, vL, vV);
 }
 
 // Saturation temperature: four bisection steps on [Ttrip, Tc], then bisection near the critical
-// point (p >= 0.9 pc) or a forward-difference Newton iteration below it. A failed inner saturation
-// solve makes the whole search fail, since its pressure is not defined.
+// point (p >= 0.9 pc) or a forward-difference Newton iteration below it. The saturation solve fails
+// only close below Tc (in bands above about 32.58 K), so a bisection probe that fails lies on the hot
+// side of any temperature where it converges: it lowers the upper bound and the search goes on. In
+// the Newton iteration a failed solve has no pressure to step from and ends the search.
 double F__TS_P(int& status, double p, double& vL, double& vV) {
   if (p == F__PCRIT()) {
     status = 0;
@@ -106,8 +149,7 @@ double F__TS_P(int& status, double p, double& vL, double& vV) {
   for (int i = 0; i < 4; ++i) {
     Tmid = (Tlow + Thigh) / 2.0;
     ps = F__PS_T(status, Tmid, vL, vV);
-    if (status != 0) return fail();
-    if (p <= ps) {
+    if (status != 0 || p <= ps) {
       Thigh = Tmid;
     } else {
       Tlow = Tmid;
@@ -117,7 +159,10 @@ double F__TS_P(int& status, double p, double& vL, double& vV) {
     for (int it = 1; it <= kMaxIter; ++it) {
       Tmid = (Tlow + Thigh) / 2.0;
       ps = F__PS_T(status, Tmid, vL, vV);
-      if (status != 0) return fail();
+      if (status != 0) {
+        Thigh = Tmid;
+        continue;
+      }
       if (std::fabs(ps / p - 1.0) < 1.0e-8) {
         status = 0;
         return Tmid;
@@ -130,6 +175,7 @@ double F__TS_P(int& status, double p, double& vL, double& vV) {
     }
     return fail();
   }
+  if (status != 0) return fail();
   double T = Tmid;
   for (int it = 1; it <= kMaxIter; ++it) {
     if (std::fabs(ps / p - 1.0) < 1.0e-8) {
@@ -260,14 +306,100 @@ void S__KPS_P(int& status, double p, double& kL, double& kV) {
 // ---------------------------------------------------------------------------------------------
 // Density and pressure
 
+namespace {
+
+// Steps of the density bisection whose outcome is known before the equation of state is evaluated.
+//
+// Where the whole interval lies in the virial form of the residual part (above Tc, or on the vapour
+// side) and the pressure there rises with the density, a bisection step at a midpoint well away from
+// the root has a pressure that differs from p by far more than the stopping test allows, above p on
+// the dense side of the root and below it on the other: the step moves the bound toward the root and
+// the iteration goes on, whatever the exact value. Such steps are taken from the midpoint's side of
+// the root, found beforehand by Newton's method; every midpoint near the root is evaluated as always.
+// The midpoints, the stopping test and the result are those of the plain bisection.
+// Without them (the defaults) every midpoint is evaluated.
+struct KnownSteps {
+  double dense_below = 0.0;  // a midpoint below this volume has a pressure well above p
+  double dilute_above = std::numeric_limits<double>::infinity();  // one above it, well below p
+};
+
+// With x = r delta the density in mol/dm3, the virial form gives p = 1000 R T x Z(x),
+// Z = 1 + B x + C x^2 + D x^3, and dp/drho = R T g(x), g = 1 + 2 B x + 3 C x^2 + 4 D x^3.
+KnownSteps known_steps(TauTerms& terms, double T, double p, double vlow) {
+  KnownSteps known;
+  const double kR = F__RHOCRIT() * 0.001;
+  const double q = p / (R * T) * 0.001;  // x Z(x) at the root
+  if (!(q > 0.0) || !std::isfinite(q)) return known;
+  // Every midpoint lies in (vlow, vhigh]: in the virial form if tau <= 1 or delta(vlow) <= 1.
+  double x_max = std::numeric_limits<double>::infinity();
+  if (vlow > 0.0) {
+    if (terms.tau() > 1.0 && f__delta(vlow) > 1.0) return known;
+    x_max = kR * f__delta(vlow);
+  } else if (terms.tau() > 1.0) {
+    return known;
+  }
+  const auto [B, C, D] = terms.virial();
+  if (!(D > 0.0)) return known;
+  auto g = [&](double x) { return 1.0 + x * (2.0 * B + x * (3.0 * C + x * 4.0 * D)); };
+  auto F = [&](double x) { return x * (1.0 + x * (B + x * (C + x * D))) - q; };
+  // The least slope over [0, x_max]: at the ends or where g' = 2 B + 6 C x + 12 D x^2 vanishes.
+  double g_min = 1.0;
+  if (std::isfinite(x_max)) g_min = std::min(g_min, g(x_max));
+  const double disc = 36.0 * C * C - 96.0 * B * D;
+  if (disc >= 0.0) {
+    for (const double sign : {-1.0, 1.0}) {
+      const double x = (-6.0 * C + sign * std::sqrt(disc)) / (24.0 * D);
+      if (x > 0.0 && x < x_max) g_min = std::min(g_min, g(x));
+    }
+  }
+  if (!(g_min > 1.0e-3)) return known;
+  // The root x* of F by Newton's method, kept inside a bracket. It must lie in [0, x_max].
+  double lo = 0.0;
+  double hi = x_max;
+  if (std::isfinite(hi)) {
+    if (F(hi) < 0.0) return known;
+  } else {
+    hi = q;
+    for (int i = 0; F(hi) < 0.0; ++i) {
+      if (i == 200) return known;
+      hi *= 2.0;
+    }
+  }
+  double x = std::min(q, hi);
+  bool converged = false;
+  for (int it = 0; it < 100 && !converged; ++it) {
+    const double f = F(x);
+    if (f < 0.0) {
+      lo = x;
+    } else {
+      hi = x;
+    }
+    const double step = f / g(x);
+    converged = std::fabs(step) <= 1.0e-13 * x;
+    x -= step;
+    if (!converged && !(x > lo && x < hi)) x = 0.5 * (lo + hi);
+  }
+  if (!converged || !(x > 0.0)) return known;
+  // |p(v) - p| >= R T g_min |1/v - 1/v*|, so outside [v*/(1 + eta), v*/(1 - eta)] the pressure
+  // differs from p by more than 2e-8 p: twice the stopping test, far beyond the rounding of an
+  // evaluation (some 1e-15) and the error of x* (1e-13); a tenth of the slope bound is kept to spare.
+  const double v_root = 1.0 / (1000.0 * x);
+  const double eta = 2.0e-8 * (q / x) / (0.9 * g_min);
+  if (!(eta < 0.25)) return known;
+  known.dense_below = v_root / (1.0 + eta);
+  known.dilute_above = v_root / (1.0 - eta);
+  return known;
+}
+
+// F__V_PT with the temperature terms of T (terms.tau() = f__tau(T)).
 // Bisection on v: above Tc over [VMIN, VMAX]; below Tc on the liquid side [0, vL] when p exceeds the
 // saturation pressure, otherwise on the vapour side [vV, VMAX]. The saturation status is not examined.
-double F__V_PT(int& status, double p, double T) {
+double volume(int& status, double p, double T, TauTerms& terms) {
   double vlow = F__VMIN();
   double vhigh = F__VMAX();
   if (T < F__TCRIT()) {
     double vL = 0.0, vV = 0.0;
-    const double ps = F__PS_T(status, T, vL, vV);
+    const double ps = saturation_pressure(status, T, terms, vL, vV);
     if (p > ps) {
       vlow = 0.0;
       vhigh = vL;
@@ -276,23 +408,43 @@ double F__V_PT(int& status, double p, double T) {
       vhigh = F__VMAX();
     }
   }
-  const double tau = f__tau(T);
+  const KnownSteps known = known_steps(terms, T, p, vlow);
   double v = 0.0;
   for (int it = 1; it <= kMaxIter; ++it) {
     v = (vlow + vhigh) / 2.0;
-    const double pcalc = R * T * (1.0 / v) * F__Z(tau, f__delta(v));
-    if (std::fabs(pcalc / p - 1.0) < 1.0e-8) {
-      status = 0;
-      return v;
+    // pcalc >= p: the root lies at a larger volume.
+    bool dense = v < known.dense_below;
+    if (!dense && !(v > known.dilute_above)) {
+      EosPoint point(terms, f__delta(v));
+      const double pcalc = R * T * (1.0 / v) * point.z();
+      if (std::fabs(pcalc / p - 1.0) < 1.0e-8) {
+        status = 0;
+        return v;
+      }
+      dense = pcalc >= p;
     }
-    if (pcalc >= p) {
-      vlow = v;
-    } else {
-      vhigh = v;
-    }
+    vlow = dense ? v : vlow;
+    vhigh = dense ? vhigh : v;
   }
   status = -1;
   return v;
+}
+
+// A property of (p, T): the density solve, then f(point, v) at the density found, on the same
+// temperature terms.
+template <class F>
+double at_pt(int& status, double p, double T, F f) {
+  TauTerms terms(f__tau(T));
+  const double v = volume(status, p, T, terms);
+  EosPoint point(terms, f__delta(v));
+  return f(point, v);
+}
+
+}  // namespace
+
+double F__V_PT(int& status, double p, double T) {
+  TauTerms terms(f__tau(T));
+  return volume(status, p, T, terms);
 }
 
 double F__P_TV(int& status, double T, double v) {
@@ -308,55 +460,52 @@ double F__P_TV(int& status, double T, double v) {
 // Properties of (p, T)
 
 double F__H_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return R * T * f__h(f__tau(T), f__delta(v));
+  return at_pt(status, p, T, [T](EosPoint& e, double) { return R * T * e.h(); });
 }
 double F__U_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return R * T * f__h(f__tau(T), f__delta(v)) - p * v;
+  return at_pt(status, p, T, [p, T](EosPoint& e, double v) { return R * T * e.h() - p * v; });
 }
 double F__S_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return R * f__s(f__tau(T), f__delta(v));
+  return at_pt(status, p, T, [](EosPoint& e, double) { return R * e.s(); });
 }
 double F__CV_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return R * f__cv(f__tau(T), f__delta(v));
+  return at_pt(status, p, T, [](EosPoint& e, double) { return R * e.cv(); });
 }
 double F__CP_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return R * F__CP(f__tau(T), f__delta(v));
+  return at_pt(status, p, T, [](EosPoint& e, double) { return R * e.cp(); });
 }
 double F__W_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return std::sqrt(F__W(f__tau(T), f__delta(v)) * R * T / F__MW() * 1000.0);
+  return at_pt(status, p, T,
+               [T](EosPoint& e, double) { return std::sqrt(e.w() * R * T / F__MW() * 1000.0); });
 }
+// Defined as mu / (rho_c cp) with cp from F__CP_PT, the same state solved again: the same density.
 double F__JT_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  const double cp = F__CP_PT(status, p, T);
-  return F__MU(f__tau(T), f__delta(v)) / (F__RHOCRIT() * cp);
+  return at_pt(status, p, T, [](EosPoint& e, double) {
+    const double cp = R * e.cp();
+    return e.mu() / (F__RHOCRIT() * cp);
+  });
 }
 double F__BP_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return F__BP(f__tau(T), f__delta(v)) / T;
+  return at_pt(status, p, T, [T](EosPoint& e, double) { return e.bp() / T; });
 }
 double F__BT_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  const double rho = 1.0 / v;
-  return F__BT(f__tau(T), f__delta(v)) / (R * T * rho);
+  return at_pt(status, p, T, [T](EosPoint& e, double v) {
+    const double rho = 1.0 / v;
+    return e.bt() / (R * T * rho);
+  });
 }
+// Defined as v / (M w^2) with w from F__W_PT, the same state solved again: the same density.
 double F__BS_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  const double w = F__W_PT(status, p, T);
-  return v / (F__MW() * 0.001 * w * w);
+  return at_pt(status, p, T, [T](EosPoint& e, double v) {
+    const double w = std::sqrt(e.w() * R * T / F__MW() * 1000.0);
+    return v / (F__MW() * 0.001 * w * w);
+  });
 }
 double F__KP_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return F__KP(f__tau(T), f__delta(v));
+  return at_pt(status, p, T, [](EosPoint& e, double) { return e.kp(); });
 }
 double F__BV_PT(int& status, double p, double T) {
-  const double v = F__V_PT(status, p, T);
-  return F__BV(f__tau(T), f__delta(v)) / T;
+  return at_pt(status, p, T, [T](EosPoint& e, double) { return e.bv() / T; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,6 +517,17 @@ using PtProperty = double (*)(int&, double, double);
 
 double relative_error(double calc, double target) {
   return target == 0.0 ? std::fabs(calc - target) : std::fabs((calc - target) / target);
+}
+
+// Saturation temperature of a pressure up to pc, with the saturated volumes, for the inverse solvers;
+// 0 above pc and where the saturation search fails (close below pc). There the solvers search the
+// whole temperature range as above pc: the saturation line cannot split the range, and a state in
+// the gap between the phases simply finds no temperature.
+double saturation_temperature(double p, double& vL, double& vV) {
+  if (p > F__PCRIT()) return 0.0;
+  int status = 0;
+  const double Ts = F__TS_P(status, p, vL, vV);
+  return status == 0 ? Ts : 0.0;
 }
 
 // Temperature at which prop(p, T) equals target on [Tlow, Thigh]: five bisection steps, then Newton
@@ -412,9 +572,10 @@ bool solve_temperature(PtProperty prop, double p, double target, double Tlow, do
 double F__H_PS(int& status, double p, double s, double& T, double& u, double& v) {
   double Tlow = F__TMIN();
   double Thigh = F__TMAX();
-  if (p <= F__PCRIT()) {
-    double vL = 0.0, vV = 0.0, hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
-    const double Ts = F__TS_P(status, p, vL, vV);
+  double vL = 0.0, vV = 0.0;
+  const double Ts = saturation_temperature(p, vL, vV);
+  if (Ts > 0.0) {
+    double hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
     S__HS_P(status, p, hL, hV);
     S__SS_P(status, p, sL, sV);
     if (s >= sV) {
@@ -444,9 +605,10 @@ double F__H_PS(int& status, double p, double s, double& T, double& u, double& v)
 double F__S_PH(int& status, double p, double h, double& T) {
   double Tlow = F__TMIN();
   double Thigh = F__TMAX();
-  if (p <= F__PCRIT()) {
-    double vL = 0.0, vV = 0.0, hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
-    const double Ts = F__TS_P(status, p, vL, vV);
+  double vL = 0.0, vV = 0.0;
+  const double Ts = saturation_temperature(p, vL, vV);
+  if (Ts > 0.0) {
+    double hL = 0.0, hV = 0.0, sL = 0.0, sV = 0.0;
     S__HS_P(status, p, hL, hV);
     S__SS_P(status, p, sL, sV);
     if (h >= hV) {
@@ -472,12 +634,13 @@ double F__S_PH(int& status, double p, double h, double& T) {
 double F__T_PV(int& status, double p, double v) {
   double Tlow = F__TMIN() - 1.0;
   double Thigh = F__TMAX() + 1.0;
-  if (p <= F__PCRIT()) {
-    double vL = 0.0, vV = 0.0;
-    const double Ts = F__TS_P(status, p, vL, vV);
+  double vL = 0.0, vV = 0.0;
+  const double Ts = saturation_temperature(p, vL, vV);
+  if (Ts > 0.0) {
     if (v >= vV) {
       Tlow = Ts;
     } else if (v > vL) {
+      status = 0;
       return Ts;
     } else {
       Thigh = Ts;

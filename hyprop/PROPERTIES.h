@@ -20,8 +20,9 @@ double GET__N_D(double tau, double delta);  // dK/ddelta
 // On failure vL, vV keep the correlation start values and the correlation pressure is returned.
 // An iteration that ends with the two densities run together (one state, not two phases) has failed.
 double F__PS_T(int& status, double T, double& vL, double& vV);
-// Saturation temperature (K) at p (0 < p <= pc), with vL, vV at that temperature. On failure
-// (including a failed inner saturation solve) status is -1 and the result is 0.
+// Saturation temperature (K) at p (0 < p <= pc), with vL, vV at that temperature. A failed saturation
+// solve in the bisection counts as too hot; one in the Newton iteration (below 0.9 pc) ends the search.
+// On failure status is -1 and the result is 0.
 double F__TS_P(int& status, double p, double& vL, double& vV);
 
 // Phase codes: 1 liquid, 2 two-phase, 3 vapour, 4 T >= Tc.
@@ -64,6 +65,9 @@ double F__BS_PT(int& status, double p, double T);  // isentropic compressibility
 double F__KP_PT(int& status, double p, double T);  // isentropic exponent, 1
 double F__BV_PT(int& status, double p, double T);  // isochoric pressure coefficient, 1/K
 
+// Inverse solvers. Up to pc the saturation temperature splits the temperature range into liquid and
+// vapour sides and a state between the saturated values is two-phase; where the saturation search
+// fails (pressures close below pc) the whole range is searched, as above pc.
 // Enthalpy (J/mol) of the state (p, s), with its temperature T, internal energy u and volume v.
 double F__H_PS(int& status, double p, double s, double& T, double& u, double& v);
 // Entropy (J/(mol K)) of the state (p, h), with its temperature T.

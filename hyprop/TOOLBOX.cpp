@@ -91,7 +91,8 @@ std::string format_fortran_e(double x, int w, int d) {
     } else {
       return stars;
     }
-    body = std::string(std::signbit(x) && x != 0.0 ? "-" : "") + "0." + digits + expo;
+    // A negative zero keeps its sign: -0.0000000E+00.
+    body = std::string(std::signbit(x) ? "-" : "") + "0." + digits + expo;
   }
   if (static_cast<int>(body.size()) > w) return stars;
   return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;

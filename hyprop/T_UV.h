@@ -9,9 +9,11 @@ double F__U(double tau, double delta);
 double F__U_TV(int& status, double T, double v);
 // Isochoric heat capacity (J/(mol K)) at (T, v), evaluated directly; status = 0.
 double F__CV_TV(int& status, double T, double v);
-// Temperature (K) from (u, v): Newton's method at constant volume, at most 100 steps.
+// Temperature (K) from (u, v): Newton's method at constant volume, at most 100 steps. A root below the
+// lowest temperature of the range (F__TMIN) is no answer: status -1. The last iterate is returned.
 double F__T_UV(int& status, double u, double v);
-// Pressure (Pa) from (u, v): F__P_TV at the temperature of F__T_UV; the status left is that of F__P_TV.
+// Pressure (Pa) from (u, v): F__P_TV at the temperature of F__T_UV. When F__T_UV fails, status is -1
+// and the result 0; otherwise the status left is that of F__P_TV.
 double F__P_UV(int& status, double u, double v);
 
 }  // namespace hyprop

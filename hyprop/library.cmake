@@ -11,6 +11,7 @@ add_library(hyprop_families STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/family_single.cpp)
 target_include_directories(hyprop_families PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(hyprop_families PUBLIC hyprop_core)
+target_compile_options(hyprop_families PRIVATE -ffp-contract=off)
 set_target_properties(hyprop_families PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
@@ -30,6 +31,7 @@ add_library(hyprop SHARED ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp)
 target_include_directories(hyprop PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(hyprop PRIVATE HYPROP_BUILDING_LIBRARY)
 target_link_libraries(hyprop PRIVATE hyprop_families)
+target_compile_options(hyprop PRIVATE -ffp-contract=off)
 set_target_properties(hyprop PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON

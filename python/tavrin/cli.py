@@ -17,6 +17,7 @@ COMMANDS["defuel"] = ("tavrin.cmd_defuel", "run a defueling case")
 COMMANDS["convert"] = ("tavrin.cmd_convert", "convert a case file to a parameter sheet or a sheet to a case file")
 COMMANDS["grids"] = ("tavrin.cmd_grids", "make the property grids (per-user cache, or a folder)")
 COMMANDS["report"] = ("tavrin.cmd_report", "write the HTML report of a results folder (figures, summary, inputs)")
+COMMANDS["replay"] = ("tavrin.replay", "replay a measured station log through the vehicle of a fill case")
 
 
 def build_parser() -> argparse.ArgumentParser:

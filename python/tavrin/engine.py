@@ -17,7 +17,7 @@ import tempfile
 import threading
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Callable
+from typing import Callable, Sequence
 
 from tavrin.errors import TavrinError
 
@@ -164,10 +164,11 @@ class EngineRun:
 
 
 def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | None = None,
-               program: Path | None = None, check: bool = True) -> EngineRun:
+               program: Path | None = None, check: bool = True, args: Sequence[str] = ()) -> EngineRun:
     """Start the engine of ``kind`` on the run configuration in ``folder`` and wait for it.
 
-    ``on_output`` receives each console line (split at carriage returns and line ends) as it comes.
+    ``on_output`` receives each console line (split at carriage returns and line ends) as it comes;
+    ``args`` follow the run configuration on the engine's command line.
     On Ctrl-C (KeyboardInterrupt) the engine is terminated, its partial results removed, and the
     interrupt re-raised. With ``check``, a non-zero exit raises TavrinError with the engine's own
     one-line message and exit status; the partial results are then removed as well.
@@ -175,7 +176,7 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     folder = Path(folder).resolve()
     program = program or find_program(PROGRAMS[kind])
     try:
-        proc = subprocess.Popen([str(program), str(folder / CONFIG_NAME)], cwd=folder, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([str(program), str(folder / CONFIG_NAME), *args], cwd=folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
     except OSError as error:
         raise TavrinError(f"{program}: the engine cannot be started ({error.strerror})") from error

@@ -17,7 +17,14 @@ def as_case(case: Case | str | Path) -> Case:
 
 
 def default_out_dir(case: Case) -> Path:
-    stem = case.source.stem if case.source else case.kind
+    """``results/<case name>``; a file called ``case.yaml`` is named after its folder, so the examples'
+    case files (all ``case.yaml``) get results folders of their own."""
+    if not case.source:
+        return Path("results") / case.kind
+    source = Path(case.source)
+    stem = source.stem
+    if stem == "case" and source.resolve().parent.name:
+        stem = source.resolve().parent.name
     return Path("results") / stem
 
 

@@ -139,3 +139,23 @@ def test_a_case_of_the_other_kind_is_refused(engines, tmp_path, capsys):
     assert cli.main(["fill", str(case), "-o", str(tmp_path / "out")]) == 1
     assert capsys.readouterr().err == f"tavrin: {case}: a defuel case; run it with tavrin defuel\n"
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("relative, expected", [
+    ("fueling_quick_2tank/case.yaml", "results/fueling_quick_2tank"),
+    ("defueling_fast/case.yaml", "results/defueling_fast"),
+])
+def test_default_results_folder_is_named_after_the_case(relative, expected):
+    from tavrin.case import load_case
+    from tavrin.run import default_out_dir
+
+    assert default_out_dir(load_case(EXAMPLES / relative)) == Path(expected)
+
+
+def test_a_case_file_with_its_own_name_names_its_results_folder(tmp_path):
+    from tavrin.case import load_case
+    from tavrin.run import default_out_dir
+
+    own = tmp_path / "my_vehicle.yaml"
+    own.write_text((EXAMPLES / "fueling_quick_2tank" / "case.yaml").read_text())
+    assert default_out_dir(load_case(own)) == Path("results/my_vehicle")

@@ -67,6 +67,28 @@ TEST_F(FamilyRoundTrips, EnthalpyInternalEnergyVolumeFromPressureAndEntropy) {
   }
 }
 
+// Gas at 300 K on isobars from 1.17348 MPa to just below pc, where the saturation temperature search
+// fails or used to fail.
+TEST_F(FamilyRoundTrips, GasCloseBelowTheCriticalPressure) {
+  for (const double p : {1.17e6, 1.175e6, 1.18e6, 1.19e6, 1.25e6, 1.2963e6}) {
+    const double T = 300.0;
+    EXPECT_TRUE(near(DTPH(p, DHPT(p, T)), T, RTOL)) << p;
+    EXPECT_TRUE(near(DTPS(p, DSPT(p, T)), T, RTOL)) << p;
+    EXPECT_TRUE(near(DTPV(p, DVPT(p, T)), T, RTOL)) << p;
+  }
+}
+
+// A temperature solve from (u, v) that fails, or that ends on a spurious root far below the range,
+// makes both the temperature and the pressure fail.
+TEST_F(FamilyRoundTrips, StateFromInternalEnergyAndVolumeWithoutATemperature) {
+  for (const auto& [p, T] : {std::pair{85.8e6, 34.75}, std::pair{1.0e8, 35.0}, std::pair{1.0e7, 33.0}}) {
+    const double u = DUPT(p, T);
+    const double v = DVPT(p, T);
+    EXPECT_EQ(DTUV(u, v), VALUE_NO_CONVERGENCE) << p << " " << T;
+    EXPECT_EQ(DPUV(u, v), VALUE_NO_CONVERGENCE) << p << " " << T;
+  }
+}
+
 // Inside the two-phase region the (p, v) and (T, v) routines answer with the saturation line.
 TEST_F(FamilyRoundTrips, WetStates) {
   const double p = 2.0e5;

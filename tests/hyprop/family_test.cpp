@@ -92,6 +92,25 @@ TEST_F(Family, PublishedReferencePoints) {
   for (const Case& c : cases) EXPECT_TRUE(near(c.got, c.expected, c.rtol)) << c.what;
 }
 
+// Viscosity and conductivity at dense states through the exported routines, against values recomputed
+// at 50 digits from the correlations and the equation of state by tests/hyprop/reference_values.py.
+// The density solve stops within 1e-8 of the pressure; the transport properties follow the density
+// more weakly than that.
+TEST_F(Family, TransportAtDenseStates) {
+  UNIT_PT = 0;
+  struct Case {
+    double p, T, mu, lambda;  // Pa, K, Pa s, W/(m K)
+  };
+  const Case cases[] = {
+      {70.0e6, 300.0, 1.1089167889553184e-5, 2.4845597590076541e-1},
+      {10.0e6, 90.0, 5.0021518029638296e-6, 9.2428325630759774e-2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(near(DAMUPT(c.p, c.T), c.mu, 1e-8)) << c.p << " Pa, " << c.T << " K";
+    EXPECT_TRUE(near(DALMPT(c.p, c.T), c.lambda, 1e-8)) << c.p << " Pa, " << c.T << " K";
+  }
+}
+
 TEST_F(Family, QualityAtAndJustAboveTheSaturatedVapour) {
   const double P = 1.0e6;  // Pa
   const double hV = DHPDD(P);

@@ -9,6 +9,16 @@ target_sources(hyprop_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/family_single_test.cpp)
 target_link_libraries(hyprop_tests PRIVATE hyprop_families)
 
+# The sample of exported values that must keep their bits (value_sample.h), and the tool that writes it:
+#   hyprop_value_sample_write 2000 > tests/hyprop/value_sample.txt
+target_sources(hyprop_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/value_sample_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/value_sample_test.cpp PROPERTIES
+  COMPILE_DEFINITIONS HYPROP_VALUE_SAMPLE="${CMAKE_CURRENT_LIST_DIR}/value_sample.txt")
+add_executable(hyprop_value_sample_write ${CMAKE_CURRENT_LIST_DIR}/value_sample_write.cpp)
+target_link_libraries(hyprop_value_sample_write PRIVATE hyprop_families)
+target_compile_options(hyprop_value_sample_write PRIVATE -ffp-contract=off)
+tavrin_warnings(hyprop_value_sample_write)
+
 # ELF builds (the Windows DLL has its own checks in hyprop/library.cmake).
 if(NOT WIN32)
   # The shared library's dynamic symbol table must hold exactly the committed export list.

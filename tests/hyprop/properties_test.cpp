@@ -25,8 +25,8 @@ struct State {
 };
 
 // Single-phase states: supercritical gas up to 100 MPa and 500 K, compressed liquid below Tc between
-// the saturation and melting pressures, and vapour below Tc. No pressure lies between 1.18 MPa and pc,
-// where the saturation temperature search does not converge.
+// the saturation and melting pressures, and vapour below Tc. No pressure lies between 1.17894 MPa and
+// pc, where the saturation temperature search fails in bands (tested on its own below).
 std::vector<State> grid() {
   std::vector<State> states;
   for (double T : {40.0, 80.0, 150.0, 233.15, 300.0, 500.0}) {
@@ -53,6 +53,24 @@ TEST(Properties, DensityAt300KAnd70MPa) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Within(v, 5.148e-05, 0.0, 0.0005e-05));
   EXPECT_TRUE(Within(1.0 / v, 19424.0, 0.0, 0.5));
+}
+
+// Absolute enthalpy and entropy, which rest on the reference constants of the ideal-gas part, at
+// 0.1 MPa and 300 K; density, h and s recomputed at 50 digits by tests/hyprop/reference_values.py.
+// At that density the combinations agree to rounding. Through the density solve (stopped within 1e-8
+// of the pressure) s moves by R times the density error, below 1e-9 of s.
+TEST(Properties, AbsoluteEnthalpyAndEntropy) {
+  const double rho = 4.0067122521012420e+1;  // mol/m3
+  const double h = 8.5196533725292508e+3;    // J/mol
+  const double s = 1.4224125339324714e+2;    // J/(mol K)
+  const double T = 300.0, R = f__gascon();
+  const double tau = f__tau(T), delta = rho / F__RHOCRIT();
+  EXPECT_TRUE(Within(R * T * f__h(tau, delta), h, 1e-13, 0.0));
+  EXPECT_TRUE(Within(R * f__s(tau, delta), s, 1e-13, 0.0));
+  int status = 7;
+  EXPECT_TRUE(Within(F__H_PT(status, 0.1e6, T), h, 1e-9, 0.0));
+  EXPECT_TRUE(Within(F__S_PT(status, 0.1e6, T), s, 1e-9, 0.0));
+  EXPECT_EQ(status, 0);
 }
 
 TEST(Properties, DensityAtTheSaturationPressureIsTheVapour) {
@@ -201,6 +219,66 @@ TEST(Properties, InverseSolversAcceptNoUndefinedValue) {
   // The trap itself: below the triple point the density solve fails at this pressure.
   F__H_PT(st, p, 4.9825390445103874);
   EXPECT_EQ(st, -1);
+}
+
+// Between 1.17348 MPa and pc the saturation temperature search used to fail for almost every pressure,
+// and the inverse solvers took its result 0 as a bound. Where it now converges (1.175, 1.19 MPa) the
+// saturation line splits the range as below; where it still fails (1.18, 1.25, 1.29 MPa) the whole
+// range is searched as above pc. Either way gas, near-critical and liquid states come back.
+TEST(Properties, InverseSolversCloseBelowTheCriticalPressure) {
+  for (double p : {1.175e6, 1.18e6, 1.19e6, 1.25e6, 1.29e6}) {
+    for (double T : {20.0, 30.0, 33.0, 40.0, 300.0}) {
+      SCOPED_TRACE(where({p, T}));
+      int st = 7;
+      const double v = F__V_PT(st, p, T);
+      const double h = F__H_PT(st, p, T);
+      const double sm = F__S_PT(st, p, T);
+      ASSERT_EQ(st, 0);
+      double Tout = 0, u = 0, vout = 0;
+      st = 7;
+      EXPECT_TRUE(Within(F__S_PH(st, p, h, Tout), sm, 1e-7, 0.0));
+      EXPECT_EQ(st, 0);
+      EXPECT_TRUE(Within(Tout, T, 1e-7, 0.0));
+      st = 7;
+      EXPECT_TRUE(Within(F__H_PS(st, p, sm, Tout, u, vout), h, 1e-7, 1e-6));
+      EXPECT_EQ(st, 0);
+      EXPECT_TRUE(Within(Tout, T, 1e-7, 0.0));
+      st = 7;
+      EXPECT_TRUE(Within(F__T_PV(st, p, v), T, 0.0, 2e-4));
+      EXPECT_EQ(st, 0);
+    }
+  }
+}
+
+// Newton on u at constant v, started at 273.15 K, can settle on a spurious root near 1 K for dense
+// fluid just above Tc (here at 1.09 to 1.41 K); that is no answer, and the pressure from (u, v) fails
+// with it instead of being computed at that temperature. At 10 MPa and 33 K the temperature solve does
+// not converge, and the pressure, 32.7 MPa at its last iterate, is no answer either.
+TEST(Properties, StateFromInternalEnergyAndVolumeFailsWithoutATemperature) {
+  for (const State& s : {State{85.8e6, 34.75}, State{85.8e6, 35.0}, State{100.0e6, 35.0},
+                         State{100.0e6, 35.5}, State{10.0e6, 33.0}}) {
+    SCOPED_TRACE(where(s));
+    int st = 7;
+    const double u = F__U_PT(st, s.p, s.T);
+    const double v = F__V_PT(st, s.p, s.T);
+    ASSERT_EQ(st, 0);
+    st = 7;
+    F__T_UV(st, u, v);
+    EXPECT_EQ(st, -1);
+    st = 7;
+    F__P_UV(st, u, v);
+    EXPECT_EQ(st, -1);
+  }
+  // A neighbour that converges keeps its answer.
+  int st = 7;
+  const double u = F__U_PT(st, 90.0e6, 34.75);
+  const double v = F__V_PT(st, 90.0e6, 34.75);
+  st = 7;
+  EXPECT_TRUE(Within(F__T_UV(st, u, v), 34.75, 0.0, 2e-4));
+  EXPECT_EQ(st, 0);
+  st = 7;
+  EXPECT_TRUE(Within(F__P_UV(st, u, v), 90.0e6, 1e-5, 0.0));
+  EXPECT_EQ(st, 0);
 }
 
 TEST(Properties, InverseSolversInTheTwoPhaseRegion) {

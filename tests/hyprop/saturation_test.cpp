@@ -210,20 +210,40 @@ TEST(Saturation, CollapsedDensitiesAreNoConvergence) {
   EXPECT_GT(reported, 100) << "the scan shows solutions, not only failures";
 }
 
-// F__TS_P fails as a whole (status -1, result 0) when a saturation solve of its search fails, instead
-// of going on with an undefined pressure; its bisection near pc meets such temperatures.
-TEST(Saturation, TemperatureSearchFailsWithAFailedInnerSolve) {
-  for (double p : {1.2e6, 1.25e6, 1.29e6}) {
+// Close below pc the bisection of F__TS_P probes temperatures where the saturation solve fails (it
+// converges up to 32.5804 K and again on 32.6169-32.7134 K). A failed probe counts as too hot, so the
+// search goes on below it: 1.175 MPa and 1.19 MPa find their saturation temperatures. Where no probe
+// of the search converges near the answer (1.17894-1.18586 MPa, and from 1.19945 MPa to just below pc)
+// F__TS_P fails as a whole, with status -1 and result 0, instead of answering with an undefined
+// pressure.
+TEST(Saturation, TemperatureSearchCloseBelowTheCriticalPressure) {
+  struct Case {
+    double p, T;  // T = 0: no convergence
+  };
+  const Case cases[] = {
+      {1.17e6, 32.52305}, {1.175e6, 32.55511}, {1.178e6, 32.57437}, {1.186e6, 32.62127},
+      {1.19e6, 32.64902}, {1.199e6, 32.71039}, {1.1795e6, 0.0},     {1.18e6, 0.0},
+      {1.185e6, 0.0},     {1.2e6, 0.0},        {1.25e6, 0.0},       {1.29e6, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "p = " << c.p << " Pa");
     int status = 7;
     double vL = 0, vV = 0;
-    EXPECT_EQ(F__TS_P(status, p, vL, vV), 0.0) << p;
-    EXPECT_EQ(status, -1) << p;
+    const double T = F__TS_P(status, c.p, vL, vV);
+    if (c.T == 0.0) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(T, 0.0);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(Within(T, c.T, 0.0, 0.000005));
+    double vL2 = 0, vV2 = 0;
+    const double ps = F__PS_T(status, T, vL2, vV2);
+    ASSERT_EQ(status, 0);
+    EXPECT_LT(std::fabs(ps / c.p - 1.0), 1.0e-8);
+    EXPECT_EQ(vL, vL2);
+    EXPECT_EQ(vV, vV2);
   }
-  // Below about 1.18 MPa every inner solve converges and the search succeeds.
-  int status = 7;
-  double vL = 0, vV = 0;
-  EXPECT_TRUE(Within(F__TS_P(status, 1.1e6, vL, vV), 32.07, 0.0, 0.01));
-  EXPECT_EQ(status, 0);
 }
 
 // Both continuations of the four bisection steps end on the stopping test |ps/p - 1| < 1.0e-8: the

@@ -17,6 +17,26 @@ TEST(Transport, DiluteGasValues) {
   EXPECT_TRUE(Within(F__MU_0_T(300.0), 8.96e-06, 0.0, 0.005e-06));
 }
 
+// Dense states, where the excess terms make up a fifth (70 MPa, 300 K) to a half (10 MPa, 90 K, with
+// the local conductivity term) of the values. Density, viscosity and conductivity recomputed at 50
+// digits by tests/hyprop/reference_values.py. Evaluated at that density the viscosity agrees to rounding;
+// the dilute-gas conductivity is the exponential of a polynomial in ln T whose terms (up to 5e4 at
+// 300 K) cancel to about -1.7, so the conductivity holds about 1e-11.
+TEST(Transport, ValuesAtDenseStatesAgainstAnIndependentRecomputation) {
+  struct Case {
+    double T, rho, mu, lambda;  // K, mol/m3, Pa s, W/(m K)
+  };
+  const Case cases[] = {
+      {300.0, 1.9423992074442782e+4, 1.1089167889553184e-5, 2.4845597590076541e-1},  // 70 MPa
+      {90.0, 1.2821430318198061e+4, 5.0021518029638296e-6, 9.2428325630759774e-2},   // 10 MPa
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "T = " << c.T << " K");
+    EXPECT_TRUE(Within(F__MU_TV(c.T, 1.0 / c.rho), c.mu, 1e-13, 0.0));
+    EXPECT_TRUE(Within(F__LAMBDA_TVX(c.T, 1.0 / c.rho, 0.25), c.lambda, 5e-11, 0.0));
+  }
+}
+
 TEST(Transport, ExcessViscosityVanishesAtLowDensity) {
   double previous = F__MU_EX_TV(300.0, 1.0e-4);
   for (double v : {1.0e-3, 1.0e-2, 1.0, 100.0}) {

@@ -1,0 +1,18 @@
+# Replay of a measured station log: unit tests in fueling_tests, and the end-to-end tests of
+# tavrin_replay against tavrin_optimal on the small example case.
+target_sources(fueling_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/station_log_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/replay_run_test.cpp)
+target_link_libraries(fueling_tests PRIVATE tavrin_replay_core)
+
+add_executable(replay_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/replay_e2e_test.cpp)
+target_link_libraries(replay_e2e_tests PRIVATE GTest::gtest_main)
+target_include_directories(replay_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(replay_e2e_tests PRIVATE
+  TAVRIN_OPTIMAL="$<TARGET_FILE:tavrin_optimal>"
+  TAVRIN_REPLAY="$<TARGET_FILE:tavrin_replay>"
+  TAVRIN_GRIDS="$<TARGET_FILE:tavrin_grids>"
+  TAVRIN_SMALL_CASE="${PROJECT_SOURCE_DIR}/examples/fueling_quick_2tank")
+add_dependencies(replay_e2e_tests tavrin_optimal tavrin_replay tavrin_grids)
+tavrin_warnings(replay_e2e_tests)
+gtest_discover_tests(replay_e2e_tests PROPERTIES LABELS e2e)
