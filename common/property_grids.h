@@ -175,6 +175,23 @@ inline double conductivity_pT(const PropertyData& d, double p_mpa, double T) {
   return detail::table_lookup(d.conductivity_table, p_mpa, T);
 }
 
+// Isobaric specific heat capacity, thermal conductivity and dynamic viscosity at one state: the
+// three tables share their axes, so the row and column are found once. Each value is the one of
+// the single look-up.
+struct TransportProperties {
+  double cp;     // J/(kg K)
+  double k_gas;  // W/(m K)
+  double mu;     // Pa s
+};
+
+inline TransportProperties transport_pT(const PropertyData& d, double p_mpa, double T) {
+  const int r = detail::grid_row(p_mpa, 99);  // row r <-> r MPa
+  const detail::GridColumn col = detail::temperature_column(T);
+  return {detail::bilinear(d.heat_capacity_table.data(), kTableColumns, r, col, T, p_mpa),
+          detail::bilinear(d.conductivity_table.data(), kTableColumns, r, col, T, p_mpa),
+          detail::bilinear(d.viscosity_table.data(), kTableColumns, r, col, T, p_mpa)};
+}
+
 // Volumetric thermal expansion coefficient, 1/K, from p (MPa) and T (K).
 inline double expansion_pT(const PropertyData& d, double p_mpa, double T) {
   return detail::table_lookup(d.expansion_table, p_mpa, T);

@@ -279,6 +279,8 @@ void build_lines(FillState& s) {
     s.total_volume[i] = 0.0;
     s.bend_coef[i] = 0.0;
     s.bend_x_pow[i] = 0.0;
+    s.flow_area[i] = 0.0;
+    s.length_ratio[i] = 0.0;
   }
   for (int c = 1; c <= sh.ncomp; ++c) {
     const auto i = static_cast<std::size_t>(c);
@@ -295,7 +297,12 @@ void build_lines(FillState& s) {
       s.total_volume[i] += v;
     }
     s.equiv_diameter[i] = 2.0 * std::sqrt(s.line_volume[i] / (std::numbers::pi * s.line_length[i]));
-    if (s.line_length[i] > 0.0) bend_geometry(s.equiv_diameter[i], s.bend_coef[i], s.bend_x_pow[i]);
+    if (s.line_length[i] > 0.0) {
+      const double D = s.equiv_diameter[i];
+      bend_geometry(D, s.bend_coef[i], s.bend_x_pow[i]);
+      s.flow_area[i] = std::numbers::pi / 4.0 * (D * D);
+      s.length_ratio[i] = s.line_length[i] / D;
+    }
     // The equivalent diameter enters the station's line losses (component 1) and the injector
     // velocity of a tank (its feeding line); a line without pipe length has none.
     const bool feeds_tank = c + 1 <= sh.ncomp && sh.comp_is_tank[i + 1] != 0;
@@ -427,6 +434,8 @@ void fill_run_setup(FillState& s) {
     el.u0 = el.u;
     el.m0 = el.m;
     el.h = el.p / el.rho + el.u;
+    el.mu_current = false;
+    el.cp_k_current = false;
     s.pipe_wall[static_cast<std::size_t>(e)].heat = 0.0;
   }
 

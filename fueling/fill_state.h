@@ -55,6 +55,11 @@ struct ElementState {
   double k_gas = 0.0;  // W/(m K) at (p0, T0)
   double mu = 0.0;     // Pa s at (p0, T0)
   double SOC = 0.0;    // %, tank elements only: 100 rho / rho_ref
+  // Whether mu, and cp with k_gas, have been looked up at this step's (p0, T0). A time step
+  // looks them up only where it reads them (element_viscosity, element_transport): most elements
+  // need them only at the refresh steps of the pipe coefficient and of the tank update.
+  bool mu_current = false;
+  bool cp_k_current = false;
 };
 
 // Constants of one element that follow from the sheet (set up at run start) and its pipe wall.
@@ -202,6 +207,8 @@ struct FillState {
   std::array<double, kComponentSlots> total_volume{};    // m3, all elements incl. the end fitting
   std::array<double, kComponentSlots> bend_coef{};       // 0.00241 alpha 90 of the equivalent diameter
   std::array<double, kComponentSlots> bend_x_pow{};      // x^0.84, x = 0.05 m / (equiv_diameter / 2)
+  std::array<double, kComponentSlots> flow_area{};       // m2, pi/4 equiv_diameter^2
+  std::array<double, kComponentSlots> length_ratio{};    // line_length / equiv_diameter
   std::array<double, kComponentSlots> outflow{};         // kg/s, through the end fitting this step
   std::array<double, kComponentSlots> mean_outflow{};    // kg/s, mean over the one-second window
   std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};  // kg/s into child j
@@ -323,6 +330,19 @@ void set_station_state(FillState& s, double p, double T);
 // Start-of-step copies and transport properties of every element 1..N.
 void element_start_copies(FillState& s);
 
+// Start-of-step copies of every element 1..N (m0, p0, T0, rho0, u0, h), without the transport
+// properties: those are looked up by the first reader of the step (element_viscosity,
+// element_transport). The time step uses this; cp, k_gas and mu of an element are current only
+// in the steps in which something reads them.
+void element_start_state(FillState& s);
+
+// Viscosity mu of element e at its start-of-step state, looked up once per step when first read.
+double element_viscosity(FillState& s, int e);
+
+// Element e with cp, k_gas and mu at its start-of-step state, looked up once per step when first
+// read.
+const ElementState& element_transport(FillState& s, int e);
+
 // Losses along component 1 (every step that is a multiple of 1000; otherwise unchanged).
 void station_losses_refresh(FillState& s);
 
@@ -330,11 +350,25 @@ void station_losses_refresh(FillState& s);
 void station_flow(FillState& s);
 
 // Branch flows of line component c into its children, its outflow and mean, and the mass and
-// energy balance of its elements with pipe-wall heat.
+// energy balance of its elements with pipe-wall heat: line_branch_flows, line_element_balances and
+// line_element_states in turn.
 void line_component_step(FillState& s, int c);
 
-// Steps every component in ascending order (lines and tanks, with the injector-velocity sum of
-// tank 1).
+// Branch flows of line component c into its children (after the losses along each child), its
+// outflow and its one-second mean. Reads only the start-of-step state and the means of the step
+// before.
+void line_branch_flows(FillState& s, int c);
+
+// Mass and energy balance of the elements of line component c with pipe-wall heat, from its inflow
+// (the station flow or the parent's branch flow) and its outflow of this step: m, rho and u.
+void line_element_balances(FillState& s, int c);
+
+// Temperature and pressure of the elements of line component c from their new density and
+// internal energy; the end fitting takes the state of the pipe element before it.
+void line_element_states(FillState& s, int c);
+
+// Steps every component: the branch flows of all lines, the balances of the lines and the tanks in
+// ascending order (with the injector-velocity sum of tank 1), then the gas states of the lines.
 void components_step(FillState& s);
 
 // The physics of one time step of a fill run, in order: t, step and window_steps advance, station,

@@ -1,6 +1,7 @@
 // Station and flow path of a fill run: the station's pressure ramp and delivered state, the line
 // losses, the flow through the end fittings, and the mass and energy balance of the line elements.
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "fueling/fill_state.h"
@@ -17,23 +18,62 @@ void bend_geometry(double D, double& bend_coef, double& x_pow) {
   x_pow = std::pow(x, 0.84);
 }
 
-LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
-                     double x_pow) {
-  const double area = std::numbers::pi / 4.0 * (D * D);
+namespace {
+
+// Powers of a Reynolds number in the loss laws, taken when first needed. The children of one end
+// fitting carry the same flow, density and viscosity, so children with the same equivalent
+// diameter have the same Reynolds number, and its powers are taken once.
+struct ReynoldsPowers {
+  double re = std::numeric_limits<double>::quiet_NaN();  // equal to no Reynolds number
+  double friction = 0.0;                                 // re^-0.237
+  double bend = 0.0;                                     // re^-0.17
+  bool has_friction = false;
+  bool has_bend = false;
+};
+
+// Line losses with the invariants of the line precomputed: the flow area pi/4 D^2, L/D, and the
+// bend geometry (bend_geometry).
+LineLoss losses_of_line(double mdot, double rho, double D, double area, double length_ratio, int n_bends,
+                        double mu, double bend_coef, double x_pow, ReynoldsPowers& powers) {
   const double q = mdot / rho;
   const double v = q / area;
   const double re = rho * v * D / mu;
+  if (!(re == powers.re)) powers = ReynoldsPowers{re};
   LineLoss loss;
   if (mdot > 0.001) {
     // Darcy friction factor of the lines.
-    const double lambda = 0.0032 + 0.221 * std::pow(re, -0.237);
-    loss.friction = lambda * (L / D) * rho * (v * v) / 2.0;
+    if (!powers.has_friction) {
+      powers.friction = std::pow(re, -0.237);
+      powers.has_friction = true;
+    }
+    const double lambda = 0.0032 + 0.221 * powers.friction;
+    loss.friction = lambda * length_ratio * rho * (v * v) / 2.0;
   }
   if (mdot >= 0.001 && n_bends >= 1) {
-    const double k_bend = bend_coef * std::pow(re, -0.17) * x_pow;
+    if (!powers.has_bend) {
+      powers.bend = std::pow(re, -0.17);
+      powers.has_bend = true;
+    }
+    const double k_bend = bend_coef * powers.bend * x_pow;
     loss.bend = static_cast<double>(n_bends) * k_bend * rho * (v * v) / 2.0;
   }
   return loss;
+}
+
+// Losses along line component k carrying mdot at the density rho and viscosity mu of its feed.
+LineLoss losses_along(const FillState& s, std::size_t k, double mdot, double rho, double mu,
+                      ReynoldsPowers& powers) {
+  return losses_of_line(mdot, rho, s.equiv_diameter[k], s.flow_area[k], s.length_ratio[k], s.bend_total[k],
+                        mu, s.bend_coef[k], s.bend_x_pow[k], powers);
+}
+
+}  // namespace
+
+LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
+                     double x_pow) {
+  ReynoldsPowers powers;
+  return losses_of_line(mdot, rho, D, std::numbers::pi / 4.0 * (D * D), L / D, n_bends, mu, bend_coef, x_pow,
+                        powers);
 }
 
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu) {
@@ -103,8 +143,7 @@ void station_step(FillState& s, double t) {
   set_station_state(s, p, T);
 }
 
-void element_start_copies(FillState& s) {
-  const PropertyData& pd = s.props;
+void element_start_state(FillState& s) {
   for (int e = 1; e <= s.nelem; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
     el.m0 = el.m;
@@ -113,19 +152,44 @@ void element_start_copies(FillState& s) {
     el.rho0 = el.rho;
     el.u0 = el.u;
     el.h = el.p0 / el.rho0 + el.u0;
-    const double p_mpa = el.p0 * 1.0e-6;
-    el.cp = heat_capacity_pT(pd, p_mpa, el.T0);
-    el.k_gas = conductivity_pT(pd, p_mpa, el.T0);
-    el.mu = viscosity_pT(pd, p_mpa, el.T0);
+    el.mu_current = false;
+    el.cp_k_current = false;
   }
+}
+
+double element_viscosity(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  if (!el.mu_current) {
+    el.mu = viscosity_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
+    el.mu_current = true;
+  }
+  return el.mu;
+}
+
+const ElementState& element_transport(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  if (!el.cp_k_current) {
+    const TransportProperties tp = transport_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
+    el.cp = tp.cp;
+    el.k_gas = tp.k_gas;
+    el.mu = tp.mu;
+    el.mu_current = true;
+    el.cp_k_current = true;
+  }
+  return el;
+}
+
+void element_start_copies(FillState& s) {
+  element_start_state(s);
+  for (int e = 1; e <= s.nelem; ++e) element_transport(s, e);
 }
 
 void station_losses_refresh(FillState& s) {
   if (s.step % kLossRefreshSteps != 0) return;
   const int first = s.sheet.comp_first_elem[1];
+  ReynoldsPowers powers;
   const LineLoss loss =
-      line_losses(s.mean_outflow[0], s.station_rho, s.equiv_diameter[1], s.line_length[1], s.bend_total[1],
-                  s.elem[static_cast<std::size_t>(first)].mu, s.bend_coef[1], s.bend_x_pow[1]);
+      losses_along(s, 1, s.mean_outflow[0], s.station_rho, element_viscosity(s, first), powers);
   s.friction_loss[0] = loss.friction;
   s.bend_loss[0] = loss.bend;
 }
@@ -141,10 +205,9 @@ void station_flow(FillState& s) {
   s.mean_outflow[0] = ((n - 1.0) * s.mean_outflow[0] + s.outflow[0]) / n;
 }
 
-void line_component_step(FillState& s, int c) {
+void line_branch_flows(FillState& s, int c) {
   const auto& sh = s.sheet;
   const auto ci = static_cast<std::size_t>(c);
-  const int e_first = sh.comp_first_elem[ci];
   const int e_last = sh.comp_last_elem[ci];
   const ElementState& fitting = s.elem[static_cast<std::size_t>(e_last)];
   const double K = s.elem_setup[static_cast<std::size_t>(e_last)].flow_coef;
@@ -153,12 +216,12 @@ void line_component_step(FillState& s, int c) {
   // 1. Branch flows through the end fitting into each child, after the losses along the child.
   double sum = 0.0;
   const int children = sh.child_count[ci];
+  ReynoldsPowers powers;
   for (int j = 1; j <= children; ++j) {
     const auto k = static_cast<std::size_t>(s.child[ci][static_cast<std::size_t>(j)]);
     if (s.line_length[k] > 0.0) {
       const LineLoss loss =
-          line_losses(s.mean_outflow[ci], fitting.rho0, s.equiv_diameter[k], s.line_length[k],
-                      s.bend_total[k], fitting.mu, s.bend_coef[k], s.bend_x_pow[k]);
+          losses_along(s, k, s.mean_outflow[ci], fitting.rho0, element_viscosity(s, e_last), powers);
       s.friction_loss[ci] = loss.friction;
       s.bend_loss[ci] = loss.bend;
     } else {
@@ -176,6 +239,14 @@ void line_component_step(FillState& s, int c) {
   s.outflow[ci] = sum;
   const double n = static_cast<double>(s.window_steps);
   s.mean_outflow[ci] = ((n - 1.0) * s.mean_outflow[ci] + sum) / n;
+}
+
+void line_element_balances(FillState& s, int c) {
+  const auto& sh = s.sheet;
+  const auto ci = static_cast<std::size_t>(c);
+  const int e_first = sh.comp_first_elem[ci];
+  const int e_last = sh.comp_last_elem[ci];
+  const double sum = s.outflow[ci];
 
   // 3. Inflow: the station flow for component 1, else the parent's branch into this component.
   const int parent = sh.parent_component[ci];
@@ -187,13 +258,16 @@ void line_component_step(FillState& s, int c) {
              : s.elem[static_cast<std::size_t>(sh.comp_last_elem[static_cast<std::size_t>(parent)])].h;
 
   // 4. Element balances. The flow changes linearly with the volume passed, from the inflow at the
-  // entry to the outflow at the end fitting; a face flow below zero carries no mass.
+  // entry to the outflow at the end fitting; a face flow below zero carries no mass. The end
+  // fitting takes the state of the pipe element before it (5), so its own balance is needed only
+  // in a line without pipe elements.
   const double total = s.total_volume[ci];
   const double mdot_mean = s.mean_outflow[ci];
   const double dt = s.dt;
-  const PropertyData& pd = s.props;
+  const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
+  s.pipe_wall[static_cast<std::size_t>(e_last)].heat = 0.0;
   double W = 0.0;
-  for (int e = e_first; e <= e_last; ++e) {
+  for (int e = e_first; e <= e_balanced; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
     const double V = el.V;
     W = W + V;
@@ -210,6 +284,19 @@ void line_component_step(FillState& s, int c) {
     s.pipe_wall[static_cast<std::size_t>(e)].heat = Q;
     const double h_up = e == e_first ? h_entry : s.elem[static_cast<std::size_t>(e - 1)].h;
     el.u = (el.m0 * el.u0 + m_in * h_up - m_out * el.h + Q * dt) / el.m;
+  }
+}
+
+void line_element_states(FillState& s, int c) {
+  const auto& sh = s.sheet;
+  const auto ci = static_cast<std::size_t>(c);
+  const int e_first = sh.comp_first_elem[ci];
+  const int e_last = sh.comp_last_elem[ci];
+  const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
+  const PropertyData& pd = s.props;
+  // Gas temperature and pressure of the balanced elements.
+  for (int e = e_first; e <= e_balanced; ++e) {
+    ElementState& el = s.elem[static_cast<std::size_t>(e)];
     el.T = temperature_rhoE(pd, el.rho, el.u);
     el.p = pressure_rhoT(pd, el.rho, el.T);
   }
@@ -228,7 +315,22 @@ void line_component_step(FillState& s, int c) {
   }
 }
 
+void line_component_step(FillState& s, int c) {
+  line_branch_flows(s, c);
+  line_element_balances(s, c);
+  line_element_states(s, c);
+}
+
 void components_step(FillState& s) {
+  // The branch flows of every line depend only on the start-of-step state and the means of the
+  // step before, and the balance of a line or tank only on those flows and the start-of-step
+  // state. So the flows of all lines come first, then the balances, then the gas states of the
+  // line elements from their new density and internal energy: the work of one phase is
+  // independent from component to component, and the processor overlaps it.
+  for (int c = 1; c <= s.sheet.ncomp; ++c) {
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_flows(s, c);
+  }
+
   int k = 1;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
     if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) {
@@ -236,8 +338,11 @@ void components_step(FillState& s) {
       if (k == 1) s.mean_injector_velocity = s.mean_injector_velocity + s.tank[1].injector_velocity;
       ++k;
     } else {
-      line_component_step(s, c);
+      line_element_balances(s, c);
     }
+  }
+  for (int c = 1; c <= s.sheet.ncomp; ++c) {
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_element_states(s, c);
   }
 }
 
@@ -246,7 +351,7 @@ void network_step(FillState& s) {
   s.step = s.step + 1;
   s.window_steps = s.window_steps + 1;
   station_step(s, s.t);
-  element_start_copies(s);
+  element_start_state(s);
   station_losses_refresh(s);
   station_flow(s);
   components_step(s);

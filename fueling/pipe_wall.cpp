@@ -21,11 +21,11 @@ void pipe_wall_refresh_steady(PipeWall& w) {
 
 double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas) {
   PipeWall& w = s.pipe_wall[static_cast<std::size_t>(e)];
-  const ElementState& el = s.elem[static_cast<std::size_t>(e)];
 
   // Inner coefficient from the turbulent pipe-flow correlation Nu = 0.021 Re^0.8 Pr^0.6; the two
   // powers are refreshed at the first step of each one-second window and every 20 window steps.
   if (s.window_steps == 1 || s.window_steps % kPipeCoefficientSteps == 0) {
+    const ElementState& el = element_transport(s, e);
     const double v = mdot / (w.flow_area * el.rho0);
     const double re = el.rho0 * v * w.diameter / el.mu;
     const double pr = el.mu * el.cp / el.k_gas;

@@ -44,8 +44,9 @@ void tank_component_step(FillState& s, int c, int k) {
 double tank_inner_h(FillState& s, int k) {
   TankState& tk = s.tank[static_cast<std::size_t>(k)];
   const int e = tk.elem;
-  const ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  const ElementState& el = element_transport(s, e);
   const ElementState& inlet = s.elem[static_cast<std::size_t>(e - 1)];
+  const double inlet_mu = element_viscosity(s, e - 1);
   const auto feed = static_cast<std::size_t>(tk.component - 1);
 
   // Injector: the feeding line's equivalent diameter at the density of its end fitting.
@@ -56,7 +57,7 @@ double tank_inner_h(FillState& s, int k) {
   if (v > s.max_injector_velocity) s.max_injector_velocity = v;
 
   // Forced convection of the inflowing jet.
-  const double re = rho_in * v * d_inj / inlet.mu;
+  const double re = rho_in * v * d_inj / inlet_mu;
   const double nu_forced = 0.17 * std::pow(re, 0.67);
 
   // Natural convection; 0.1 K is added so that it never vanishes.

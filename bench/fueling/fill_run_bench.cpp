@@ -1,10 +1,14 @@
-// Wall time of whole fills on the two-tank 70 MPa example: one fill run (with its ratio to the
-// simulated fill time) and one complete sweep point (search runs and the exporting run).
-// Grids are written by tavrin_grids into a temporary folder at start.
+// Cost of whole fills on the two-tank 70 MPa example: one fill run (in times real time and per
+// 50 us step), one complete sweep point (search runs and the exporting run) and one time step in
+// the middle of the fill. Grids are written by tavrin_grids into a temporary folder at start.
+//
+// Times are processor time of this process, not wall time: the machines these run on are shared,
+// and the wall time of a single-threaded run there mostly measures the other processes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -14,6 +18,7 @@
 #include "common/run_config.h"
 #include "fueling/fill_run.h"
 #include "fueling/fill_state.h"
+#include "fueling/ramp_search.h"
 
 namespace {
 
@@ -58,25 +63,62 @@ std::unique_ptr<tavrin::FillState> example_state() {
   return s;
 }
 
-// The first fill run of the sweep point (30 MPa/min at -40 degC).
+// Processor time of this process, s.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1.0e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// The first fill run of the sweep point (30 MPa/min at -40 degC): simulated seconds per second of
+// processor time ("times_real_time") and processor time per 50 us time step ("us_per_step").
 void BM_FillRun(benchmark::State& state) {
   auto s = example_state();
   double simulated = 0.0;
+  double steps = 0.0;
+  double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     reset_sweep_point(*s);
     s->run_count = 1;
     state.ResumeTiming();
+    const double start = cpu_seconds();
     tavrin::fill_run(*s);
-    simulated = s->t;
+    cpu += cpu_seconds() - start;
+    simulated += s->t;
+    steps += static_cast<double>(s->step);
   }
-  state.counters["simulated_s"] = simulated;
-  state.counters["steps"] = static_cast<double>(s->step);
-  state.counters["wall_per_simulated_s"] =
-      benchmark::Counter(simulated * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["simulated_s"] = simulated / runs;
+  state.counters["steps"] = steps / runs;
+  state.counters["times_real_time"] = simulated / cpu;
+  state.counters["us_per_step"] = 1.0e6 * cpu / steps;
 }
-BENCHMARK(BM_FillRun)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FillRun)->Unit(benchmark::kSecond)->Iterations(3);
+
+// One time step of the fill loop 60 s into the first fill run: the network step and the running
+// results over the tanks (the search step and the output of the loop cost next to nothing).
+void BM_FillStep(benchmark::State& state) {
+  using namespace tavrin;
+  auto s = example_state();
+  s->run_count = 1;
+  setup_fill_target(*s);
+  fill_run_setup(*s);
+  s->run_flag = 1;
+  auto step = [&s] {
+    network_step(*s);
+    update_running_results(*s);
+    if (s->t >= s->next_second) {  // the one-second window restarts as in the fill loop
+      s->window_steps = 0;
+      s->next_second += 1.0;
+    }
+  };
+  while (s->t < 60.0) step();
+  for (auto _ : state) step();
+  benchmark::DoNotOptimize(s->elem[1].p);
+  state.counters["simulated_s_at_end"] = s->t;
+}
+BENCHMARK(BM_FillStep)->Iterations(1000000);
 
 // A whole sweep point at the precooling temperature of the argument (degC): search runs until the
 // exporting run has written the result files. At -40 degC the first run is accepted; at -20 degC
@@ -98,7 +140,7 @@ void BM_SweepPoint(benchmark::State& state) {
   state.counters["fill_runs"] = runs;
   state.counters["APRRoptimal"] = s->APRRoptimal;
 }
-BENCHMARK(BM_SweepPoint)->Arg(-40)->Arg(-20)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SweepPoint)->Arg(-40)->Arg(-20)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -398,7 +398,6 @@ def _sweep_overview(fill: results.FillResults, png_dir, png_stem) -> Figure:
     tcool = [p.tcool for p in fill.points]
     ax_rate.plot(tcool, [p.summary["APRRoptimal [MPa/min]"] for p in fill.points], color="0.6", linewidth=1,
                  zorder=1)
-    ax_rate.set_ylim(bottom=0)
     ax_time.plot(tcool, [p.summary["t-final [s]"] for p in fill.points], color="0.6", linewidth=1, zorder=1)
     ax_rate.scatter(tcool, [p.summary["APRRstandard [MPa/min]"] for p in fill.points], marker="x", color="0.45",
                     s=40, zorder=2, label="APRRstandard (temperature search)")
@@ -411,6 +410,9 @@ def _sweep_overview(fill: results.FillResults, png_dir, png_stem) -> Figure:
                         s=50, zorder=2, label=label)
         ax_time.scatter(x, [p.summary["t-final [s]"] for p in points], marker=marker, color=colour, s=50,
                         zorder=2, label=label)
+    # Fixing the lower limit freezes the upper one, so only after every series is drawn (APRRstandard
+    # can lie far above APRRoptimal).
+    ax_rate.set_ylim(bottom=0)
     for ax in (ax_rate, ax_time):
         if len(tcool) == 1:
             ax.set_xlim(tcool[0] - 5, tcool[0] + 5)
