@@ -38,7 +38,9 @@ def run_cell(sheet_text: str) -> dict:
 
     Returns {"ok": bool, "message": str, "files": {name: bytes}, "version": str, "seconds": float,
     "host": str}. A failed run (input error, guard stop, missing engine) has ok False and the one-line
-    message of the front end or the engine.
+    message of the front end or the engine. A sweep with precooling temperatures without an answer (the
+    engine's exit status 4) is a finished run: ok True, its files include the engine's lines in
+    "unanswered.txt".
     """
     started = time.monotonic()
     out = {"ok": False, "message": "", "files": {}, "version": "", "seconds": 0.0, "host": socket.gethostname()}
