@@ -46,6 +46,9 @@ else()
   install(TARGETS _tavrin_hyprop LIBRARY DESTINATION ${TAVRIN_PYTHON_DIR} COMPONENT tavrin OPTIONAL)
 endif()
 
-if(TEST python_front_end)
-  set_property(TEST python_front_end APPEND PROPERTY ENVIRONMENT "TAVRIN_HYPROP_MODULE=${TAVRIN_HYPROP_MODULE}")
-endif()
+# Every pytest entry collects the module's tests, so each must know whether the module was built.
+foreach(python_test python_front_end python_report_browser python_tables)
+  if(TEST ${python_test})
+    set_property(TEST ${python_test} APPEND PROPERTY ENVIRONMENT "TAVRIN_HYPROP_MODULE=${TAVRIN_HYPROP_MODULE}")
+  endif()
+endforeach()
