@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/program_run.h"
 #include "tests/support/split_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,6 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavrin::read_file;
+using tavrin::run_command;
+using tavrin::set_sheet_value;
+using tavrin::shell_quoted;
 using tavrin::split;
 using tavrin::TempDir;
 using tavrin::write_file;
@@ -99,45 +103,13 @@ std::string compare_result_files(const std::string& expected, const std::string&
   return report.str();
 }
 
-// Exit status of a shell command (-1 when it did not exit normally).
-int run_command(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  if (rc == -1 || !WIFEXITED(rc)) return -1;
-  return WEXITSTATUS(rc);
-}
-
-std::string quoted(const fs::path& p) {
-  std::string text(1, '\'');
-  text.append(p.string());
-  text.push_back('\'');
-  return text;
-}
-
-// Replaces the value (third field) of data row `row` (1-based, after the header) of a sheet.
-std::string set_sheet_value(const std::string& sheet, int row, const std::string& value) {
-  auto lines = split(sheet, '\n');
-  auto fields = split(lines[static_cast<std::size_t>(row)], ',');
-  fields[2] = value;
-  std::string line;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line.push_back(',');
-    line.append(fields[i]);
-  }
-  lines[static_cast<std::size_t>(row)] = line;
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out.push_back('\n');
-    out.append(lines[i]);
-  }
-  return out;
-}
-
 // Grids written once for all tests of this program.
 class FillEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     grids_ = new TempDir();
-    const int rc = run_command(quoted(TAVRIN_GRIDS) + " " + quoted(grids_->path()) + " > /dev/null");
+    const int rc =
+        run_command(shell_quoted(TAVRIN_GRIDS) + " " + shell_quoted(grids_->path()) + " > /dev/null");
     ASSERT_EQ(rc, 0) << "tavrin_grids failed";
   }
   static void TearDownTestSuite() {
@@ -155,7 +127,7 @@ class FillEndToEnd : public ::testing::Test {
 
   // Runs tavrin_optimal in the case folder with its default configuration file "Inf.txt".
   int run_optimal() {
-    return run_command("cd " + quoted(dir_.path()) + " && " + quoted(TAVRIN_OPTIMAL) +
+    return run_command("cd " + shell_quoted(dir_.path()) + " && " + shell_quoted(TAVRIN_OPTIMAL) +
                        " > console.txt 2> stderr.txt");
   }
 

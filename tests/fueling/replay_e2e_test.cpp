@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
 #include "tests/support/split_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,35 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavrin::read_file;
+using tavrin::run_command;
+using tavrin::set_sheet_value;
+using tavrin::shell_quoted;
 using tavrin::split;
 using tavrin::TempDir;
 using tavrin::write_file;
-
-int run_command(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  if (rc == -1 || !WIFEXITED(rc)) return -1;
-  return WEXITSTATUS(rc);
-}
-
-std::string shell_quoted(const fs::path& p) {
-  std::string text(1, '\'');
-  text.append(p.string());
-  text.push_back('\'');
-  return text;
-}
-
-// Replaces the value (third field) of data row `row` (1-based, after the header) of a sheet.
-std::string set_sheet_value(const std::string& sheet, int row, const std::string& value) {
-  auto lines = split(sheet, '\n');
-  auto fields = split(lines[static_cast<std::size_t>(row)], ',');
-  fields[2] = value;
-  std::string line = fields[0];
-  for (std::size_t i = 1; i < fields.size(); ++i) line += "," + fields[i];
-  lines[static_cast<std::size_t>(row)] = line;
-  std::string out = lines[0];
-  for (std::size_t i = 1; i < lines.size(); ++i) out += "\n" + lines[i];
-  return out;
-}
 
 // Largest difference between the numbers of two CSV files of the same shape (-1 when the shapes or
 // the texts of the non-numeric cells differ).
