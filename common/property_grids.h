@@ -110,14 +110,20 @@ inline int grid_row(double y, int last) {
   return 0;
 }
 
+// Two doubles that take each arithmetic operation together, lane by lane. Each lane is rounded
+// exactly as the same operation on one double, so results are the same bit for bit; the pair
+// costs one division where two single divisions would each wait for the divider.
+using DoublePair = double __attribute__((vector_size(16)));
+
 // a = G[r][c] + (G[r][c+1] - G[r][c]) (x - xc)/w, b likewise in row r + 1,
-// result = a + (b - a)(y - r).
+// result = a + (b - a)(y - r). The two rows are interpolated as one pair (a, b).
 inline double bilinear(const double* g, std::size_t stride, int r, GridColumn col, double x, double y) {
   const double* g0 = g + static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(col.c);
   const double* g1 = g0 + stride;
-  const double a = g0[0] + (g0[1] - g0[0]) * (x - col.xc) / col.w;
-  const double b = g1[0] + (g1[1] - g1[0]) * (x - col.xc) / col.w;
-  return a + (b - a) * (y - static_cast<double>(r));
+  const DoublePair left = {g0[0], g1[0]};
+  const DoublePair right = {g0[1], g1[1]};
+  const DoublePair ab = left + (right - left) * (x - col.xc) / col.w;
+  return ab[0] + (ab[1] - ab[0]) * (y - static_cast<double>(r));
 }
 
 inline double pT_grid_lookup(const PropertyGrid& grid, double p, double T) {

@@ -86,6 +86,8 @@ void build_elements(FillState& s) {
     es.inner_diameter = es.end_fitting ? kFittingInnerDiameter : param(s, e, 3);
     es.outer_diameter = es.end_fitting ? kFittingOuterDiameter : param(s, e, 4);
     es.length = es.end_fitting ? kFittingLength : param(s, e, 5);
+    es.vessel = sh.elem_is_vessel[static_cast<std::size_t>(e)] != 0;
+    es.state_of_before = false;
     if (sh.elem_is_vessel[static_cast<std::size_t>(e)] != 0) {
       if (s.ntanks == kMaxTanks) network_error(s, "more than %d tank elements", kMaxTanks);
       ++s.ntanks;
@@ -287,6 +289,7 @@ void build_lines(FillState& s) {
     if (sh.comp_is_tank[i] != 0) continue;
     const int first = sh.comp_first_elem[i];
     const int last = sh.comp_last_elem[i];
+    s.elem_setup[static_cast<std::size_t>(last)].state_of_before = last > first;
     for (int e = first; e <= last; ++e) {
       const double v = s.elem[static_cast<std::size_t>(e)].V;
       if (e < last) {

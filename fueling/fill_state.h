@@ -50,7 +50,7 @@ struct ElementState {
   double rho0 = 0.0;
   double u0 = 0.0;
   double m0 = 0.0;
-  double h = 0.0;      // J/kg, p0/rho0 + u0
+  double h = 0.0;      // J/kg, p0/rho0 + u0 (not kept for tank elements: nothing reads it)
   double cp = 0.0;     // J/(kg K) at (p0, T0)
   double k_gas = 0.0;  // W/(m K) at (p0, T0)
   double mu = 0.0;     // Pa s at (p0, T0)
@@ -69,6 +69,10 @@ struct ElementSetup {
   double inner_diameter = 0.0;  // m (end fitting: 0.006)
   double outer_diameter = 0.0;  // m (end fitting: 0.007)
   double length = 0.0;          // m (end fitting: 5.0)
+  // End fitting of a line with pipe elements: it takes the state of the element before it at the
+  // end of every step, so its start-of-step enthalpy is that element's.
+  bool state_of_before = false;
+  bool vessel = false;  // tank element: its enthalpy h is never read
 };
 
 // Pipe wall of one pipe element: its node temperatures and the constants of its explicit radial
@@ -109,6 +113,15 @@ struct TankState {
   double area = 0.0;               // m2, id 12
   double diameter = 0.0;           // m, id 14
   WallMesh mesh{};                 // graded two-layer mesh, built at run start
+};
+
+// Losses along the pipes of one branch (child j of line c) in the current step: velocity and
+// Reynolds number at the line's mean flow, and the powers of the Reynolds number in the loss laws.
+struct BranchLoss {
+  double v = 0.0;             // m/s
+  double re = 0.0;            // -
+  double friction_pow = 0.0;  // re^-0.237 (set when the mean flow is above 1 g/s)
+  double bend_pow = 0.0;      // re^-0.17 (set from 1 g/s on when the child has bends)
 };
 
 // A measured station history that drives the station in place of the ramp (fueling/station_log.h).
@@ -211,9 +224,10 @@ struct FillState {
   std::array<double, kComponentSlots> length_ratio{};    // line_length / equiv_diameter
   std::array<double, kComponentSlots> outflow{};         // kg/s, through the end fitting this step
   std::array<double, kComponentSlots> mean_outflow{};    // kg/s, mean over the one-second window
-  std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};  // kg/s into child j
-  std::array<double, kComponentSlots> friction_loss{};                         // Pa
-  std::array<double, kComponentSlots> bend_loss{};                             // Pa
+  std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};      // kg/s into child j
+  std::array<std::array<BranchLoss, kChildSlots>, kComponentSlots> branch_loss{};  // child j of line c
+  std::array<double, kComponentSlots> friction_loss{};                             // Pa
+  std::array<double, kComponentSlots> bend_loss{};                                 // Pa
 
   // ---- Run scalars -------------------------------------------------------------------------
   double dt = kFillTimeStep;  // s
@@ -337,11 +351,29 @@ void element_start_copies(FillState& s);
 void element_start_state(FillState& s);
 
 // Viscosity mu of element e at its start-of-step state, looked up once per step when first read.
-double element_viscosity(FillState& s, int e);
+inline double element_viscosity(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  if (!el.mu_current) {
+    el.mu = viscosity_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
+    el.mu_current = true;
+  }
+  return el.mu;
+}
 
 // Element e with cp, k_gas and mu at its start-of-step state, looked up once per step when first
 // read.
-const ElementState& element_transport(FillState& s, int e);
+inline const ElementState& element_transport(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  if (!el.cp_k_current) {
+    const TransportProperties tp = transport_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
+    el.cp = tp.cp;
+    el.k_gas = tp.k_gas;
+    el.mu = tp.mu;
+    el.mu_current = true;
+    el.cp_k_current = true;
+  }
+  return el;
+}
 
 // Losses along component 1 (every step that is a multiple of 1000; otherwise unchanged).
 void station_losses_refresh(FillState& s);
@@ -356,8 +388,14 @@ void line_component_step(FillState& s, int c);
 
 // Branch flows of line component c into its children (after the losses along each child), its
 // outflow and its one-second mean. Reads only the start-of-step state and the means of the step
-// before.
+// before. The three passes in turn:
 void line_branch_flows(FillState& s, int c);
+// 1. velocity and Reynolds number along each child with pipes (branch_loss);
+void line_branch_reynolds(FillState& s, int c);
+// 2. the powers of those Reynolds numbers that the loss laws need;
+void line_branch_powers(FillState& s, int c);
+// 3. losses, the flow through the end fitting into each child, the outflow and its mean.
+void line_branch_outflows(FillState& s, int c);
 
 // Mass and energy balance of the elements of line component c with pipe-wall heat, from its inflow
 // (the station flow or the parent's branch flow) and its outflow of this step: m, rho and u.
@@ -408,8 +446,41 @@ int pipe_wall_node_count(double thickness);
 // Recomputes the denominator of the steady-state wall estimate after h_i has changed.
 void pipe_wall_refresh_steady(PipeWall& wall);
 
+// Inner coefficient h_i of pipe element e from the turbulent pipe-flow correlation at mean flow
+// mdot (kg/s), with the steady-state denominator that follows it.
+void pipe_wall_refresh_coefficient(FillState& s, int e, double mdot);
+
+// Radial conduction sweep over all nodes of a pipe wall over dt_w (s), each node using the updated
+// value of the node inside it.
+void pipe_wall_sweep(PipeWall& w, double T_amb, double dt_w);
+
 // Heat flow (W) from the wall of pipe element e into its gas at T_gas (K) with mean flow mdot
-// (kg/s); advances the pipe wall profile.
-double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas);
+// (kg/s); advances the pipe wall profile. Every step takes this for every pipe element, so the
+// every-step part is inline and the refreshes are calls.
+inline double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas) {
+  PipeWall& w = s.pipe_wall[static_cast<std::size_t>(e)];
+
+  // The inner coefficient is refreshed at the first step of each one-second window and every 20
+  // window steps.
+  if (s.window_steps == 1 || s.window_steps % kPipeCoefficientSteps == 0) {
+    pipe_wall_refresh_coefficient(s, e, mdot);
+  }
+
+  // Gas just below the wall temperature still draws a small heat flow: dT is held at -0.1 K.
+  double dT = T_gas - w.nodes[0];
+  if (dT > -0.1 && dT < 0.0) dT = -0.1;
+  const double q_transient = -w.h_i * w.inner_area * dT;
+  // Steady conduction from ambient through the whole wall into the gas.
+  const double q_steady = w.steady_factor * (s.T_amb - T_gas) / w.steady_den;
+  double q = q_transient;
+  if ((q_transient + q_steady) / 2.0 > q) q = (q_transient + q_steady) / 2.0;
+
+  // The inner node gives up the heat every step; the whole wall conducts every 25 steps.
+  w.nodes[0] = w.nodes[0] - q * s.dt / w.capacity[0];
+  if (s.step % kPipeWallSweepSteps == 0) {
+    pipe_wall_sweep(w, s.T_amb, static_cast<double>(kPipeWallSweepSteps) * s.dt);
+  }
+  return q;
+}
 
 }  // namespace tavrin

@@ -31,49 +31,72 @@ struct ReynoldsPowers {
   bool has_bend = false;
 };
 
-// Line losses with the invariants of the line precomputed: the flow area pi/4 D^2, L/D, and the
-// bend geometry (bend_geometry).
-LineLoss losses_of_line(double mdot, double rho, double D, double area, double length_ratio, int n_bends,
-                        double mu, double bend_coef, double x_pow, ReynoldsPowers& powers) {
+// Velocity and Reynolds number of mdot at rho and mu along a line of flow area pi/4 D^2.
+void line_reynolds(double mdot, double rho, double D, double area, double mu, double& v, double& re) {
   const double q = mdot / rho;
-  const double v = q / area;
-  const double re = rho * v * D / mu;
+  v = q / area;
+  re = rho * v * D / mu;
+}
+
+// The powers of re that the loss laws at mdot need: the friction factor's above 1 g/s, the bends'
+// from 1 g/s on when the line has bends.
+void loss_powers(double mdot, double re, int n_bends, ReynoldsPowers& powers, double& friction_pow,
+                 double& bend_pow) {
   if (!(re == powers.re)) powers = ReynoldsPowers{re};
-  LineLoss loss;
   if (mdot > 0.001) {
-    // Darcy friction factor of the lines.
     if (!powers.has_friction) {
       powers.friction = std::pow(re, -0.237);
       powers.has_friction = true;
     }
-    const double lambda = 0.0032 + 0.221 * powers.friction;
-    loss.friction = lambda * length_ratio * rho * (v * v) / 2.0;
+    friction_pow = powers.friction;
   }
   if (mdot >= 0.001 && n_bends >= 1) {
     if (!powers.has_bend) {
       powers.bend = std::pow(re, -0.17);
       powers.has_bend = true;
     }
-    const double k_bend = bend_coef * powers.bend * x_pow;
+    bend_pow = powers.bend;
+  }
+}
+
+// Friction and bend losses at mdot, rho and velocity v from the powers of the Reynolds number
+// (loss_powers), with the invariants of the line precomputed: L/D and the bend geometry
+// (bend_geometry).
+LineLoss losses_from_powers(double mdot, double rho, double v, double length_ratio, int n_bends,
+                            double bend_coef, double x_pow, double friction_pow, double bend_pow) {
+  LineLoss loss;
+  if (mdot > 0.001) {
+    // Darcy friction factor of the lines.
+    const double lambda = 0.0032 + 0.221 * friction_pow;
+    loss.friction = lambda * length_ratio * rho * (v * v) / 2.0;
+  }
+  if (mdot >= 0.001 && n_bends >= 1) {
+    const double k_bend = bend_coef * bend_pow * x_pow;
     loss.bend = static_cast<double>(n_bends) * k_bend * rho * (v * v) / 2.0;
   }
   return loss;
 }
 
-// Losses along line component k carrying mdot at the density rho and viscosity mu of its feed.
-LineLoss losses_along(const FillState& s, std::size_t k, double mdot, double rho, double mu,
-                      ReynoldsPowers& powers) {
-  return losses_of_line(mdot, rho, s.equiv_diameter[k], s.flow_area[k], s.length_ratio[k], s.bend_total[k],
-                        mu, s.bend_coef[k], s.bend_x_pow[k], powers);
+// Flow through the face after the volume w of a line of volume total, from f_in at its entry to
+// `sum` at its end fitting: f_in + (sum - f_in) w / total. A zero product over the positive total
+// is that same zero, so the entry face needs no division.
+double face_flow(double f_in, double sum, double w, double total) {
+  const double x = (sum - f_in) * w;
+  return f_in + (x == 0.0 ? x : x / total);
 }
 
 }  // namespace
 
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
                      double x_pow) {
+  double v = 0.0;
+  double re = 0.0;
+  line_reynolds(mdot, rho, D, std::numbers::pi / 4.0 * (D * D), mu, v, re);
   ReynoldsPowers powers;
-  return losses_of_line(mdot, rho, D, std::numbers::pi / 4.0 * (D * D), L / D, n_bends, mu, bend_coef, x_pow,
-                        powers);
+  double friction_pow = 0.0;
+  double bend_pow = 0.0;
+  loss_powers(mdot, re, n_bends, powers, friction_pow, bend_pow);
+  return losses_from_powers(mdot, rho, v, L / D, n_bends, bend_coef, x_pow, friction_pow, bend_pow);
 }
 
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu) {
@@ -151,32 +174,15 @@ void element_start_state(FillState& s) {
     el.T0 = el.T;
     el.rho0 = el.rho;
     el.u0 = el.u;
-    el.h = el.p0 / el.rho0 + el.u0;
+    const ElementSetup& es = s.elem_setup[static_cast<std::size_t>(e)];
+    if (es.state_of_before) {
+      el.h = s.elem[static_cast<std::size_t>(e - 1)].h;
+    } else if (!es.vessel) {
+      el.h = el.p0 / el.rho0 + el.u0;
+    }
     el.mu_current = false;
     el.cp_k_current = false;
   }
-}
-
-double element_viscosity(FillState& s, int e) {
-  ElementState& el = s.elem[static_cast<std::size_t>(e)];
-  if (!el.mu_current) {
-    el.mu = viscosity_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
-    el.mu_current = true;
-  }
-  return el.mu;
-}
-
-const ElementState& element_transport(FillState& s, int e) {
-  ElementState& el = s.elem[static_cast<std::size_t>(e)];
-  if (!el.cp_k_current) {
-    const TransportProperties tp = transport_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
-    el.cp = tp.cp;
-    el.k_gas = tp.k_gas;
-    el.mu = tp.mu;
-    el.mu_current = true;
-    el.cp_k_current = true;
-  }
-  return el;
 }
 
 void element_start_copies(FillState& s) {
@@ -187,9 +193,17 @@ void element_start_copies(FillState& s) {
 void station_losses_refresh(FillState& s) {
   if (s.step % kLossRefreshSteps != 0) return;
   const int first = s.sheet.comp_first_elem[1];
+  const double mdot = s.mean_outflow[0];
+  const double rho = s.station_rho;
+  double v = 0.0;
+  double re = 0.0;
+  line_reynolds(mdot, rho, s.equiv_diameter[1], s.flow_area[1], element_viscosity(s, first), v, re);
   ReynoldsPowers powers;
-  const LineLoss loss =
-      losses_along(s, 1, s.mean_outflow[0], s.station_rho, element_viscosity(s, first), powers);
+  double friction_pow = 0.0;
+  double bend_pow = 0.0;
+  loss_powers(mdot, re, s.bend_total[1], powers, friction_pow, bend_pow);
+  const LineLoss loss = losses_from_powers(mdot, rho, v, s.length_ratio[1], s.bend_total[1], s.bend_coef[1],
+                                           s.bend_x_pow[1], friction_pow, bend_pow);
   s.friction_loss[0] = loss.friction;
   s.bend_loss[0] = loss.bend;
 }
@@ -205,23 +219,55 @@ void station_flow(FillState& s) {
   s.mean_outflow[0] = ((n - 1.0) * s.mean_outflow[0] + s.outflow[0]) / n;
 }
 
-void line_branch_flows(FillState& s, int c) {
+void line_branch_reynolds(FillState& s, int c) {
+  const auto& sh = s.sheet;
+  const auto ci = static_cast<std::size_t>(c);
+  const int e_last = sh.comp_last_elem[ci];
+  const double rho = s.elem[static_cast<std::size_t>(e_last)].rho0;
+  const double mdot = s.mean_outflow[ci];
+  const int children = sh.child_count[ci];
+  for (int j = 1; j <= children; ++j) {
+    const auto k = static_cast<std::size_t>(s.child[ci][static_cast<std::size_t>(j)]);
+    if (s.line_length[k] > 0.0) {
+      BranchLoss& b = s.branch_loss[ci][static_cast<std::size_t>(j)];
+      line_reynolds(mdot, rho, s.equiv_diameter[k], s.flow_area[k], element_viscosity(s, e_last), b.v, b.re);
+    }
+  }
+}
+
+void line_branch_powers(FillState& s, int c) {
+  const auto& sh = s.sheet;
+  const auto ci = static_cast<std::size_t>(c);
+  const double mdot = s.mean_outflow[ci];
+  const int children = sh.child_count[ci];
+  ReynoldsPowers powers;
+  for (int j = 1; j <= children; ++j) {
+    const auto k = static_cast<std::size_t>(s.child[ci][static_cast<std::size_t>(j)]);
+    if (s.line_length[k] > 0.0) {
+      BranchLoss& b = s.branch_loss[ci][static_cast<std::size_t>(j)];
+      loss_powers(mdot, b.re, s.bend_total[k], powers, b.friction_pow, b.bend_pow);
+    }
+  }
+}
+
+void line_branch_outflows(FillState& s, int c) {
   const auto& sh = s.sheet;
   const auto ci = static_cast<std::size_t>(c);
   const int e_last = sh.comp_last_elem[ci];
   const ElementState& fitting = s.elem[static_cast<std::size_t>(e_last)];
   const double K = s.elem_setup[static_cast<std::size_t>(e_last)].flow_coef;
   const int valve_model = sh.valve_model;
+  const double mdot = s.mean_outflow[ci];
 
-  // 1. Branch flows through the end fitting into each child, after the losses along the child.
+  // Branch flows through the end fitting into each child, after the losses along the child.
   double sum = 0.0;
   const int children = sh.child_count[ci];
-  ReynoldsPowers powers;
   for (int j = 1; j <= children; ++j) {
     const auto k = static_cast<std::size_t>(s.child[ci][static_cast<std::size_t>(j)]);
     if (s.line_length[k] > 0.0) {
-      const LineLoss loss =
-          losses_along(s, k, s.mean_outflow[ci], fitting.rho0, element_viscosity(s, e_last), powers);
+      const BranchLoss& b = s.branch_loss[ci][static_cast<std::size_t>(j)];
+      const LineLoss loss = losses_from_powers(mdot, fitting.rho0, b.v, s.length_ratio[k], s.bend_total[k],
+                                               s.bend_coef[k], s.bend_x_pow[k], b.friction_pow, b.bend_pow);
       s.friction_loss[ci] = loss.friction;
       s.bend_loss[ci] = loss.bend;
     } else {
@@ -235,10 +281,16 @@ void line_branch_flows(FillState& s, int c) {
     sum += flow;
   }
 
-  // 2. Outflow and its one-second mean.
+  // Outflow and its one-second mean.
   s.outflow[ci] = sum;
   const double n = static_cast<double>(s.window_steps);
   s.mean_outflow[ci] = ((n - 1.0) * s.mean_outflow[ci] + sum) / n;
+}
+
+void line_branch_flows(FillState& s, int c) {
+  line_branch_reynolds(s, c);
+  line_branch_powers(s, c);
+  line_branch_outflows(s, c);
 }
 
 void line_element_balances(FillState& s, int c) {
@@ -267,12 +319,19 @@ void line_element_balances(FillState& s, int c) {
   const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
   s.pipe_wall[static_cast<std::size_t>(e_last)].heat = 0.0;
   double W = 0.0;
+  // The face after one element is the face before the next: its flow is taken again when the
+  // volume before it comes out the same.
+  double W_prev = 0.0;
+  double f_prev = face_flow(f_in, sum, 0.0, total);
   for (int e = e_first; e <= e_balanced; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
     const double V = el.V;
     W = W + V;
-    const double f_u = f_in + (sum - f_in) * (W - V) / total;
-    const double f_d = f_in + (sum - f_in) * W / total;
+    const double W_before = W - V;
+    const double f_u = W_before == W_prev ? f_prev : face_flow(f_in, sum, W_before, total);
+    const double f_d = face_flow(f_in, sum, W, total);
+    W_prev = W;
+    f_prev = f_d;
     double m_in = f_u * dt;
     double m_out = f_d * dt;
     if (m_in < 0.0) m_in = 0.0;
@@ -327,8 +386,17 @@ void components_step(FillState& s) {
   // state. So the flows of all lines come first, then the balances, then the gas states of the
   // line elements from their new density and internal energy: the work of one phase is
   // independent from component to component, and the processor overlaps it.
+  // The branch flows themselves go in three passes over the lines (Reynolds numbers, their powers,
+  // then losses and flows), so that the long chains of divisions and powers of different lines
+  // stand side by side.
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_flows(s, c);
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_reynolds(s, c);
+  }
+  for (int c = 1; c <= s.sheet.ncomp; ++c) {
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_powers(s, c);
+  }
+  for (int c = 1; c <= s.sheet.ncomp; ++c) {
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_outflows(s, c);
   }
 
   int k = 1;
