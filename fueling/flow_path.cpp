@@ -106,7 +106,12 @@ LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, d
   return line_losses(mdot, rho, D, L, n_bends, mu, bend_coef, x_pow);
 }
 
-double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K) {
+namespace {
+
+// The flow law of the end fittings, inlined where a time step takes it: its chain of a division, a
+// square root and a second division then overlaps the work around it.
+[[gnu::always_inline]] inline double fitting_flow(int valve_model, double p_up, double p_down, double rho_up,
+                                                  double T_up, double K) {
   const double dp = p_up - p_down;
   if (dp <= 0.0) return 0.0;  // no reverse flow
   switch (valve_model) {
@@ -135,6 +140,12 @@ double flow_element_flow(int valve_model, double p_up, double p_down, double rho
     default:
       return 0.0;
   }
+}
+
+}  // namespace
+
+double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K) {
+  return fitting_flow(valve_model, p_up, p_down, rho_up, T_up, K);
 }
 
 void set_station_state(FillState& s, double p, double T) {
@@ -213,8 +224,8 @@ void station_flow(FillState& s) {
   // fitting's pressure.
   const int fitting = s.sheet.comp_last_elem[1];
   const auto f = static_cast<std::size_t>(fitting);
-  s.outflow[0] = flow_element_flow(s.sheet.valve_model, s.station_p - s.friction_loss[0] - s.bend_loss[0],
-                                   s.elem[f].p0, s.station_rho, s.station_T, s.elem_setup[f].flow_coef);
+  s.outflow[0] = fitting_flow(s.sheet.valve_model, s.station_p - s.friction_loss[0] - s.bend_loss[0],
+                              s.elem[f].p0, s.station_rho, s.station_T, s.elem_setup[f].flow_coef);
   const double n = static_cast<double>(s.window_steps);
   s.mean_outflow[0] = ((n - 1.0) * s.mean_outflow[0] + s.outflow[0]) / n;
 }
@@ -276,7 +287,7 @@ void line_branch_outflows(FillState& s, int c) {
     }
     const double p_up = fitting.p0 - s.friction_loss[ci] - s.bend_loss[ci];
     const double p_down = s.elem[static_cast<std::size_t>(sh.comp_last_elem[k])].p0;
-    const double flow = flow_element_flow(valve_model, p_up, p_down, fitting.rho0, fitting.T0, K);
+    const double flow = fitting_flow(valve_model, p_up, p_down, fitting.rho0, fitting.T0, K);
     s.branch_flow[ci][static_cast<std::size_t>(j)] = flow;
     sum += flow;
   }
