@@ -365,10 +365,15 @@ void build_fill_network(FillState& s) {
       el.V = es.length * std::numbers::pi / 4.0 * (es.inner_diameter * es.inner_diameter);
     }
   }
+  s.npipes = 0;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
     if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) continue;
     const int last = s.sheet.comp_last_elem[static_cast<std::size_t>(c)];
-    for (int e = s.sheet.comp_first_elem[static_cast<std::size_t>(c)]; e < last; ++e) build_pipe_wall(s, e);
+    for (int e = s.sheet.comp_first_elem[static_cast<std::size_t>(c)]; e < last; ++e) {
+      build_pipe_wall(s, e);
+      s.pipe_elems[static_cast<std::size_t>(s.npipes)] = e;
+      ++s.npipes;
+    }
   }
   s.h_out_tank = 0.0;
   for (int k = 1; k <= s.ntanks; ++k) {

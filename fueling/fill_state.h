@@ -202,6 +202,8 @@ struct FillState {
   std::array<int, kComponentSlots> branch_index{};                    // j such that child(parent, j) = c
   std::array<int, kComponentSlots> comp_tank{};                       // tank k of a tank component, else 0
   std::array<ElementSetup, kElementSlots> elem_setup{};
+  std::array<int, kElementSlots> pipe_elems{};  // the pipe elements (of the line components), ascending
+  int npipes = 0;
   double h_out_tank = 0.0;          // W/(m2 K), id 10 of the tank element with the highest number
   double chss_volume = 0.0;         // m3, sum of the tank volumes
   double initial_gas_temp_c = 0.0;  // degC, initial tank gas temperature (after the offset)
@@ -382,8 +384,8 @@ void station_losses_refresh(FillState& s);
 void station_flow(FillState& s);
 
 // Branch flows of line component c into its children, its outflow and mean, and the mass and
-// energy balance of its elements with pipe-wall heat: line_branch_flows, line_element_balances and
-// line_element_states in turn.
+// energy balance of its elements with pipe-wall heat: line_branch_flows, line_element_balances, in
+// every 25th step the conduction sweep of its pipe walls, and line_element_states in turn.
 void line_component_step(FillState& s, int c);
 
 // Branch flows of line component c into its children (after the losses along each child), its
@@ -398,7 +400,8 @@ void line_branch_powers(FillState& s, int c);
 void line_branch_outflows(FillState& s, int c);
 
 // Mass and energy balance of the elements of line component c with pipe-wall heat, from its inflow
-// (the station flow or the parent's branch flow) and its outflow of this step: m, rho and u.
+// (the station flow or the parent's branch flow) and its outflow of this step: m, rho and u. The
+// conduction sweeps of the pipe walls are left to the caller (pipe_walls_sweep).
 void line_element_balances(FillState& s, int c);
 
 // Temperature and pressure of the elements of line component c from their new density and
@@ -406,7 +409,8 @@ void line_element_balances(FillState& s, int c);
 void line_element_states(FillState& s, int c);
 
 // Steps every component: the branch flows of all lines, the balances of the lines and the tanks in
-// ascending order (with the injector-velocity sum of tank 1), then the gas states of the lines.
+// ascending order (with the injector-velocity sum of tank 1), in every 25th step the conduction
+// sweep of all pipe walls, then the gas states of the lines.
 void components_step(FillState& s);
 
 // The physics of one time step of a fill run, in order: t, step and window_steps advance, station,
@@ -454,10 +458,15 @@ void pipe_wall_refresh_coefficient(FillState& s, int e, double mdot);
 // value of the node inside it.
 void pipe_wall_sweep(PipeWall& w, double T_amb, double dt_w);
 
+// The conduction sweep of every pipe wall of the network (every 25 steps). Each node of a wall waits
+// for the node inside it, a chain of two divisions per node, so the walls go side by side, node by
+// node; each wall's result is that of pipe_wall_sweep.
+void pipe_walls_sweep(FillState& s);
+
 // Heat flow (W) from the wall of pipe element e into its gas at T_gas (K) with mean flow mdot
-// (kg/s); advances the pipe wall profile. Every step takes this for every pipe element, so the
-// every-step part is inline and the refreshes are calls.
-inline double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas) {
+// (kg/s), and the inner node's loss of it. Every step takes this for every pipe element, so it is
+// inline and the coefficient refresh is a call; the conduction sweep is left to the caller.
+inline double pipe_wall_exchange(FillState& s, int e, double mdot, double T_gas) {
   PipeWall& w = s.pipe_wall[static_cast<std::size_t>(e)];
 
   // The inner coefficient is refreshed at the first step of each one-second window and every 20
@@ -475,10 +484,18 @@ inline double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas) {
   double q = q_transient;
   if ((q_transient + q_steady) / 2.0 > q) q = (q_transient + q_steady) / 2.0;
 
-  // The inner node gives up the heat every step; the whole wall conducts every 25 steps.
+  // The inner node gives up the heat every step.
   w.nodes[0] = w.nodes[0] - q * s.dt / w.capacity[0];
+  return q;
+}
+
+// pipe_wall_exchange, and in every 25th step the conduction sweep of this wall: the whole exchange
+// of one pipe wall in a step.
+inline double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas) {
+  const double q = pipe_wall_exchange(s, e, mdot, T_gas);
   if (s.step % kPipeWallSweepSteps == 0) {
-    pipe_wall_sweep(w, s.T_amb, static_cast<double>(kPipeWallSweepSteps) * s.dt);
+    pipe_wall_sweep(s.pipe_wall[static_cast<std::size_t>(e)], s.T_amb,
+                    static_cast<double>(kPipeWallSweepSteps) * s.dt);
   }
   return q;
 }

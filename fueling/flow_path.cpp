@@ -350,7 +350,7 @@ void line_element_balances(FillState& s, int c) {
     el.m = el.m0 + m_in - m_out;
     el.rho = el.m / V;
     double Q = 0.0;
-    if (e < e_last) Q = pipe_wall_heat(s, e, mdot_mean, el.T0);
+    if (e < e_last) Q = pipe_wall_exchange(s, e, mdot_mean, el.T0);
     s.pipe_wall[static_cast<std::size_t>(e)].heat = Q;
     const double h_up = e == e_first ? h_entry : s.elem[static_cast<std::size_t>(e - 1)].h;
     el.u = (el.m0 * el.u0 + m_in * h_up - m_out * el.h + Q * dt) / el.m;
@@ -388,6 +388,13 @@ void line_element_states(FillState& s, int c) {
 void line_component_step(FillState& s, int c) {
   line_branch_flows(s, c);
   line_element_balances(s, c);
+  if (s.step % kPipeWallSweepSteps == 0) {
+    const auto ci = static_cast<std::size_t>(c);
+    for (int e = s.sheet.comp_first_elem[ci]; e < s.sheet.comp_last_elem[ci]; ++e) {
+      pipe_wall_sweep(s.pipe_wall[static_cast<std::size_t>(e)], s.T_amb,
+                      static_cast<double>(kPipeWallSweepSteps) * s.dt);
+    }
+  }
   line_element_states(s, c);
 }
 
@@ -420,6 +427,7 @@ void components_step(FillState& s) {
       line_element_balances(s, c);
     }
   }
+  if (s.step % kPipeWallSweepSteps == 0) pipe_walls_sweep(s);
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
     if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_element_states(s, c);
   }

@@ -31,20 +31,41 @@ void pipe_wall_refresh_coefficient(FillState& s, int e, double mdot) {
   pipe_wall_refresh_steady(w);
 }
 
-void pipe_wall_sweep(PipeWall& w, double T_amb, double dt_w) {
+namespace {
+
+// Node j of a pipe wall in a conduction sweep over dt_w: the inner node exchanges with node 1, an
+// interior node with both neighbours (the one inside already updated), the outer node with the one
+// inside and the ambient.
+inline void sweep_node(PipeWall& w, int j, double T_amb, double dt_w) {
   const double lam = w.conductivity;
   const double dr = w.dr;
-  const int n = w.n;
   auto& t = w.nodes;
-  t[0] += lam * w.area_out[0] * (t[1] - t[0]) / dr * dt_w / w.capacity[0];
-  for (int j = 1; j < n - 1; ++j) {
-    const auto i = static_cast<std::size_t>(j);
+  const auto i = static_cast<std::size_t>(j);
+  if (j == 0) {
+    t[0] += lam * w.area_out[0] * (t[1] - t[0]) / dr * dt_w / w.capacity[0];
+  } else if (j < w.n - 1) {
     t[i] += (lam * w.area_out[i] * (t[i + 1] - t[i]) - lam * w.area_in[i] * (t[i] - t[i - 1])) / dr * dt_w /
             w.capacity[i];
+  } else {
+    t[i] += (w.h_o * w.area_out[i] * (T_amb - t[i]) - lam * w.area_in[i] * (t[i] - t[i - 1]) / dr) * dt_w /
+            w.capacity[i];
   }
-  const auto o = static_cast<std::size_t>(n - 1);
-  t[o] += (w.h_o * w.area_out[o] * (T_amb - t[o]) - lam * w.area_in[o] * (t[o] - t[o - 1]) / dr) * dt_w /
-          w.capacity[o];
+}
+
+}  // namespace
+
+void pipe_wall_sweep(PipeWall& w, double T_amb, double dt_w) {
+  for (int j = 0; j < w.n; ++j) sweep_node(w, j, T_amb, dt_w);
+}
+
+void pipe_walls_sweep(FillState& s) {
+  const double dt_w = static_cast<double>(kPipeWallSweepSteps) * s.dt;
+  for (int j = 0; j < kMaxPipeWallNodes; ++j) {
+    for (int i = 0; i < s.npipes; ++i) {
+      PipeWall& w = s.pipe_wall[static_cast<std::size_t>(s.pipe_elems[static_cast<std::size_t>(i)])];
+      if (j < w.n) sweep_node(w, j, s.T_amb, dt_w);
+    }
+  }
 }
 
 }  // namespace tavrin
