@@ -407,6 +407,9 @@ void line_element_balances(FillState& s, int c);
 // Temperature and pressure of the elements of line component c from their new density and
 // internal energy; the end fitting takes the state of the pipe element before it.
 void line_element_states(FillState& s, int c);
+// The two passes of it: the temperatures, then the pressures and the end fitting's state.
+void line_element_temperatures(FillState& s, int c);
+void line_element_pressures(FillState& s, int c);
 
 // Steps every component: the branch flows of all lines, the balances of the lines and the tanks in
 // ascending order (with the injector-velocity sum of tank 1), in every 25th step the conduction

@@ -357,18 +357,27 @@ void line_element_balances(FillState& s, int c) {
   }
 }
 
-void line_element_states(FillState& s, int c) {
+void line_element_temperatures(FillState& s, int c) {
   const auto& sh = s.sheet;
   const auto ci = static_cast<std::size_t>(c);
   const int e_first = sh.comp_first_elem[ci];
   const int e_last = sh.comp_last_elem[ci];
   const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
-  const PropertyData& pd = s.props;
-  // Gas temperature and pressure of the balanced elements.
   for (int e = e_first; e <= e_balanced; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
-    el.T = temperature_rhoE(pd, el.rho, el.u);
-    el.p = pressure_rhoT(pd, el.rho, el.T);
+    el.T = temperature_rhoE(s.props, el.rho, el.u);
+  }
+}
+
+void line_element_pressures(FillState& s, int c) {
+  const auto& sh = s.sheet;
+  const auto ci = static_cast<std::size_t>(c);
+  const int e_first = sh.comp_first_elem[ci];
+  const int e_last = sh.comp_last_elem[ci];
+  const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
+  for (int e = e_first; e <= e_balanced; ++e) {
+    ElementState& el = s.elem[static_cast<std::size_t>(e)];
+    el.p = pressure_rhoT(s.props, el.rho, el.T);
   }
 
   // 5. The end fitting takes the state of the pipe element before it. A line without pipe
@@ -383,6 +392,11 @@ void line_element_states(FillState& s, int c) {
     fit.u = before.u;
     fit.m = fit.rho * fit.V;
   }
+}
+
+void line_element_states(FillState& s, int c) {
+  line_element_temperatures(s, c);
+  line_element_pressures(s, c);
 }
 
 void line_component_step(FillState& s, int c) {
@@ -428,8 +442,12 @@ void components_step(FillState& s) {
     }
   }
   if (s.step % kPipeWallSweepSteps == 0) pipe_walls_sweep(s);
+  // Gas states likewise: the temperatures of all lines, then their pressures.
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_element_states(s, c);
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_element_temperatures(s, c);
+  }
+  for (int c = 1; c <= s.sheet.ncomp; ++c) {
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_element_pressures(s, c);
   }
 }
 
