@@ -284,9 +284,12 @@ void build_lines(FillState& s) {
     s.flow_area[i] = 0.0;
     s.length_ratio[i] = 0.0;
   }
+  s.nlines = 0;
   for (int c = 1; c <= sh.ncomp; ++c) {
     const auto i = static_cast<std::size_t>(c);
     if (sh.comp_is_tank[i] != 0) continue;
+    s.line_comps[static_cast<std::size_t>(s.nlines)] = c;
+    ++s.nlines;
     const int first = sh.comp_first_elem[i];
     const int last = sh.comp_last_elem[i];
     s.elem_setup[static_cast<std::size_t>(last)].state_of_before = last > first;

@@ -204,6 +204,8 @@ struct FillState {
   std::array<ElementSetup, kElementSlots> elem_setup{};
   std::array<int, kElementSlots> pipe_elems{};  // the pipe elements (of the line components), ascending
   int npipes = 0;
+  std::array<int, kComponentSlots> line_comps{};  // the line components (not tanks), ascending
+  int nlines = 0;
   double h_out_tank = 0.0;          // W/(m2 K), id 10 of the tank element with the highest number
   double chss_volume = 0.0;         // m3, sum of the tank volumes
   double initial_gas_temp_c = 0.0;  // degC, initial tank gas temperature (after the offset)

@@ -420,16 +420,10 @@ void components_step(FillState& s) {
   // independent from component to component, and the processor overlaps it.
   // The branch flows themselves go in three passes over the lines (Reynolds numbers, their powers,
   // then losses and flows), so that the long chains of divisions and powers of different lines
-  // stand side by side.
-  for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_reynolds(s, c);
-  }
-  for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_powers(s, c);
-  }
-  for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_branch_outflows(s, c);
-  }
+  // stand side by side. The passes run over the list of line components made at run start.
+  for (int i = 0; i < s.nlines; ++i) line_branch_reynolds(s, s.line_comps[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < s.nlines; ++i) line_branch_powers(s, s.line_comps[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < s.nlines; ++i) line_branch_outflows(s, s.line_comps[static_cast<std::size_t>(i)]);
 
   int k = 1;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
@@ -443,12 +437,8 @@ void components_step(FillState& s) {
   }
   if (s.step % kPipeWallSweepSteps == 0) pipe_walls_sweep(s);
   // Gas states likewise: the temperatures of all lines, then their pressures.
-  for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_element_temperatures(s, c);
-  }
-  for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] == 0) line_element_pressures(s, c);
-  }
+  for (int i = 0; i < s.nlines; ++i) line_element_temperatures(s, s.line_comps[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < s.nlines; ++i) line_element_pressures(s, s.line_comps[static_cast<std::size_t>(i)]);
 }
 
 void network_step(FillState& s) {
