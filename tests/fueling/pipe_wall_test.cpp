@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "fueling/fill_state.h"
@@ -198,6 +199,46 @@ TEST_F(PipeWallTest, ConductionSweepFollowsTheShellBalances) {
   for (int j = 0; j < n; ++j) {
     const auto i = static_cast<std::size_t>(j);
     EXPECT_NEAR(w.nodes[i], expected[i], 1e-10) << "node " << j;
+  }
+}
+
+// The step sweeps all pipe walls side by side, node by node: every wall must come out exactly as
+// from its own sweep, also when the walls have different node counts.
+TEST(PipeWallsSweep, EachWallAsItsOwnSweep) {
+  std::vector<Line> l = two_tank_network();
+  for (Line& line : l) {
+    if (line.elem == 3 && line.id == 4) line.value = 0.0087;  // 0.35 mm wall: 5 nodes
+  }
+  auto a = make_run(sheet_text(l));
+  ASSERT_EQ(a->npipes, 3);
+  EXPECT_EQ(a->pipe_elems[0], 1);
+  EXPECT_EQ(a->pipe_elems[1], 3);
+  EXPECT_EQ(a->pipe_elems[2], 6);
+  EXPECT_NE(a->pipe_wall[1].n, a->pipe_wall[3].n);
+  // Uneven profiles, so that every node moves.
+  for (int i = 0; i < a->npipes; ++i) {
+    const int e = a->pipe_elems[static_cast<std::size_t>(i)];
+    PipeWall& w = a->pipe_wall[static_cast<std::size_t>(e)];
+    for (int j = 0; j < w.n; ++j) {
+      w.nodes[static_cast<std::size_t>(j)] = a->T_amb - 40.0 + 3.7 * j + 1.3 * e;
+    }
+  }
+  auto b = std::make_unique<FillState>(*a);
+
+  pipe_walls_sweep(*a);
+  const double dt_w = static_cast<double>(kPipeWallSweepSteps) * b->dt;
+  for (int i = 0; i < b->npipes; ++i) {
+    pipe_wall_sweep(b->pipe_wall[static_cast<std::size_t>(b->pipe_elems[static_cast<std::size_t>(i)])],
+                    b->T_amb, dt_w);
+  }
+  for (int i = 0; i < a->npipes; ++i) {
+    const auto e = static_cast<std::size_t>(a->pipe_elems[static_cast<std::size_t>(i)]);
+    for (int j = 0; j < a->pipe_wall[e].n; ++j) {
+      const auto n = static_cast<std::size_t>(j);
+      EXPECT_EQ(a->pipe_wall[e].nodes[n], b->pipe_wall[e].nodes[n]) << "element " << e << ", node " << j;
+      EXPECT_NE(a->pipe_wall[e].nodes[n], a->T_amb - 40.0 + 3.7 * j + 1.3 * static_cast<double>(e))
+          << "element " << e << ", node " << j;
+    }
   }
 }
 
