@@ -337,18 +337,18 @@ def with_overrides(case: Case, *, ambient_temperature=None, initial_pressure=Non
     out = copy.deepcopy(case)
     checker = schema.Checker("override", {})
 
-    def value(v, spec, key):
+    def value(v, rule, key):
         if isinstance(v, (int, float)) and not isinstance(v, bool):
-            v = f"{schema.units.format_number(float(v))} {schema.units.sheet_unit_text(spec.dim)}"
-        return checker.check(v, spec, key, 0)
+            v = f"{schema.units.format_number(float(v))} {schema.units.sheet_unit_text(rule.dim)}"
+        return checker.check(v, rule, key, 0)
 
     top, _ = schema.case_schema(case.kind)
     if ambient_temperature is not None:
         out.ambient_temperature = value(ambient_temperature, top.fields["ambient_temperature"], "ambient_temperature")
-    state_spec = top.fields["initial_state"].fields
+    state_rules = top.fields["initial_state"].fields
     settings = out.fill if case.kind == "fill" else out.defuel
     if initial_pressure is not None:
-        settings.initial_pressure = value(initial_pressure, state_spec["pressure"], "initial_state.pressure")
+        settings.initial_pressure = value(initial_pressure, state_rules["pressure"], "initial_state.pressure")
         for tank in out.tanks.values():
             tank.initial_pressure = None
     if precooling is not None:

@@ -17,7 +17,7 @@ MISSING = object()
 
 
 @dataclass
-class Spec:
+class Rule:
     help: str = ""  # what is allowed, in words
     default: object = MISSING
 
@@ -27,7 +27,7 @@ class Spec:
 
 
 @dataclass
-class Quantity(Spec):
+class Quantity(Rule):
     dim: units.Dimension = units.LENGTH
     low: float | None = None  # in the sheet unit
     high: float | None = None
@@ -36,7 +36,7 @@ class Quantity(Spec):
 
 
 @dataclass
-class Number(Spec):
+class Number(Rule):
     """A plain number without unit (flow coefficient)."""
 
     low: float | None = None
@@ -46,56 +46,56 @@ class Number(Spec):
 
 
 @dataclass
-class Integer(Spec):
+class Integer(Rule):
     low: int | None = None
     high: int | None = None
 
 
 @dataclass
-class Boolean(Spec):
+class Boolean(Rule):
     pass
 
 
 @dataclass
-class Choice(Spec):
+class Choice(Rule):
     values: tuple = ()
 
 
 @dataclass
-class Text(Spec):
+class Text(Rule):
     """A name; names end up in the sheet's first column, so no commas or line breaks (``free``: any line)."""
 
     free: bool = False
 
 
 @dataclass
-class Anything(Spec):
+class Anything(Rule):
     """Kept as written, with its lines (the ``measured`` section is checked by the report)."""
 
 
 @dataclass
-class Map(Spec):
+class Map(Rule):
     fields: dict = field(default_factory=dict)
     exactly_one: tuple = ()  # groups of keys of which exactly one must be given
 
 
 @dataclass
-class MapOf(Spec):
+class MapOf(Rule):
     """A mapping of user names to items (materials, tanks)."""
 
-    item: Spec = None
+    item: Rule = None
     min_items: int = 1
 
 
 @dataclass
-class ListOf(Spec):
-    item: Spec = None
+class ListOf(Rule):
+    item: Rule = None
     min_items: int = 1
 
 
 @dataclass
-class Ref(Spec):
-    """A spec defined later by name (the flow path is recursive)."""
+class Ref(Rule):
+    """A rule defined later by name (the flow path is recursive)."""
 
     name: str = ""
 
@@ -144,102 +144,102 @@ def shown(value) -> str:
 
 
 class Checker:
-    def __init__(self, source: str, specs: dict[str, Spec]):
+    def __init__(self, source: str, rules: dict[str, Rule]):
         self.source = source
-        self.specs = specs  # named specs for Ref
+        self.rules = rules  # named rules for Ref
 
     def fail(self, line: int, path: str, text: str):
         where = f"{self.source}:{line}" if line else self.source
         raise TavrinError(f"{where}: {one_line(path)}: {one_line(text)}")
 
-    def check(self, value, spec: Spec, path: str, line: int):
-        if isinstance(spec, Ref):
-            spec = self.specs[spec.name]
-        method = getattr(self, "_" + type(spec).__name__.lower())
-        return method(value, spec, path, line)
+    def check(self, value, rule: Rule, path: str, line: int):
+        if isinstance(rule, Ref):
+            rule = self.rules[rule.name]
+        method = getattr(self, "_" + type(rule).__name__.lower())
+        return method(value, rule, path, line)
 
-    def _quantity(self, value, spec: Quantity, path, line):
+    def _quantity(self, value, rule: Quantity, path, line):
         try:
-            v = units.to_sheet(value, spec.dim)
+            v = units.to_sheet(value, rule.dim)
         except units.UnitProblem as problem:
             self.fail(line, path, f"{shown(value)} {problem}")
-        if not _in_range(v, spec.low, spec.high, spec.low_open, spec.high_open):
-            allowed = range_text(spec.low, spec.high, spec.low_open, spec.high_open, spec.dim)
+        if not _in_range(v, rule.low, rule.high, rule.low_open, rule.high_open):
+            allowed = range_text(rule.low, rule.high, rule.low_open, rule.high_open, rule.dim)
             self.fail(line, path, f"{shown(value)} is out of range; allowed: {allowed}")
         return v
 
-    def _number(self, value, spec: Number, path, line):
+    def _number(self, value, rule: Number, path, line):
         if isinstance(value, str):
             try:
                 value = float(value)
             except ValueError:
-                self.fail(line, path, f"{shown(value)} is not a number; {spec.help}")
+                self.fail(line, path, f"{shown(value)} is not a number; {rule.help}")
         if isinstance(value, bool) or not isinstance(value, (int, float)):
-            self.fail(line, path, f"{shown(value)} is not a number; {spec.help}")
+            self.fail(line, path, f"{shown(value)} is not a number; {rule.help}")
         v = float(value)
         if v != v or v in (float("inf"), float("-inf")) or not _in_range(
-            v, spec.low, spec.high, spec.low_open, spec.high_open
+            v, rule.low, rule.high, rule.low_open, rule.high_open
         ):
-            allowed = range_text(spec.low, spec.high, spec.low_open, spec.high_open)
+            allowed = range_text(rule.low, rule.high, rule.low_open, rule.high_open)
             self.fail(line, path, f"{shown(value)} is out of range; allowed: {allowed}")
         return v
 
-    def _integer(self, value, spec: Integer, path, line):
+    def _integer(self, value, rule: Integer, path, line):
         if isinstance(value, bool) or not isinstance(value, int):
-            self.fail(line, path, f"{shown(value)} is not a whole number; {spec.help}")
-        if (spec.low is not None and value < spec.low) or (spec.high is not None and value > spec.high):
-            self.fail(line, path, f"{shown(value)} is out of range; allowed: {spec.help}")
+            self.fail(line, path, f"{shown(value)} is not a whole number; {rule.help}")
+        if (rule.low is not None and value < rule.low) or (rule.high is not None and value > rule.high):
+            self.fail(line, path, f"{shown(value)} is out of range; allowed: {rule.help}")
         return value
 
-    def _boolean(self, value, spec: Boolean, path, line):
+    def _boolean(self, value, rule: Boolean, path, line):
         if not isinstance(value, bool):
-            self.fail(line, path, f"{shown(value)} is not true or false; {spec.help}")
+            self.fail(line, path, f"{shown(value)} is not true or false; {rule.help}")
         return value
 
-    def _choice(self, value, spec: Choice, path, line):
-        if value not in spec.values:
-            allowed = ", ".join(f"'{v}'" for v in spec.values)
+    def _choice(self, value, rule: Choice, path, line):
+        if value not in rule.values:
+            allowed = ", ".join(f"'{v}'" for v in rule.values)
             hint = ""
             if isinstance(value, str):
-                close = difflib.get_close_matches(value, [str(v) for v in spec.values], n=1)
+                close = difflib.get_close_matches(value, [str(v) for v in rule.values], n=1)
                 hint = f"; did you mean '{close[0]}'?" if close else ""
             self.fail(line, path, f"{shown(value)} is not one of {allowed}{hint}")
         return value
 
-    def _text(self, value, spec: Text, path, line):
+    def _text(self, value, rule: Text, path, line):
         if isinstance(value, bool) or not isinstance(value, (str, int, float)):
-            self.fail(line, path, f"{shown(value)} is not a text; {spec.help}")
+            self.fail(line, path, f"{shown(value)} is not a text; {rule.help}")
         value = str(value)
-        if spec.free and "\n" not in value:
+        if rule.free and "\n" not in value:
             return value
         if "," in value or "\n" in value or "\r" in value or not value.strip():
             self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line breaks")
         return value
 
-    def _anything(self, value, spec, path, line):
+    def _anything(self, value, rule, path, line):
         return value
 
-    def _map(self, value, spec: Map, path, line):
+    def _map(self, value, rule: Map, path, line):
         if not isinstance(value, Mapping):
-            self.fail(line, path, f"{shown(value)} must be a mapping of keys ({', '.join(spec.fields)})")
+            self.fail(line, path, f"{shown(value)} must be a mapping of keys ({', '.join(rule.fields)})")
         out = Mapping(value.line)
         for key in value:
-            if key not in spec.fields:
-                self._unknown(value, key, list(spec.fields), path)
-        for key, sub in spec.fields.items():
+            if key not in rule.fields:
+                self._unknown(value, key, list(rule.fields), path)
+        for key, sub in rule.fields.items():
             sub_path = f"{path}.{key}" if path else str(key)
             if key in value:
                 out[key] = self.check(value[key], sub, sub_path, value.value_line[key])
                 out.key_line[key] = value.key_line[key]
                 out.value_line[key] = value.value_line[key]
             elif sub.required:
-                if any(key in group for group in spec.exactly_one):
+                if any(key in group for group in rule.exactly_one):
                     continue
-                resolved = self.specs[sub.name] if isinstance(sub, Ref) else sub
+                resolved = self.rules[sub.name] if isinstance(sub, Ref) else sub
                 self.fail(value.line, path or "case", f"missing key '{key}' ({resolved.help})")
             elif sub.default is not None:
                 out[key] = sub.default
-        for group in spec.exactly_one:
+        for group in rule.exactly_one:
             given = [k for k in group if k in value]
             if len(given) != 1:
                 names = ", ".join(f"'{k}'" for k in group)
@@ -254,26 +254,26 @@ class Checker:
         key_path = f"{path}.{key}" if path else str(key)
         self.fail(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
 
-    def _mapof(self, value, spec: MapOf, path, line):
-        if not isinstance(value, Mapping) or len(value) < spec.min_items:
-            self.fail(line, path, f"{shown(value)} must be a mapping of names to entries ({spec.help})")
+    def _mapof(self, value, rule: MapOf, path, line):
+        if not isinstance(value, Mapping) or len(value) < rule.min_items:
+            self.fail(line, path, f"{shown(value)} must be a mapping of names to entries ({rule.help})")
         out = Mapping(value.line)
         for key in value:
             name = self._text(key, Text(), path, value.key_line[key])
-            out[name] = self.check(value[key], spec.item, f"{path}.{name}", value.value_line[key])
+            out[name] = self.check(value[key], rule.item, f"{path}.{name}", value.value_line[key])
             out.key_line[name] = value.key_line[key]
             out.value_line[name] = value.value_line[key]
         return out
 
-    def _listof(self, value, spec: ListOf, path, line):
+    def _listof(self, value, rule: ListOf, path, line):
         if not isinstance(value, Sequence):
-            self.fail(line, path, f"{shown(value)} must be a list ({spec.help})")
-        if len(value) < spec.min_items:
+            self.fail(line, path, f"{shown(value)} must be a list ({rule.help})")
+        if len(value) < rule.min_items:
             n = len(value)
-            self.fail(line, path, f"has {n} {'entry' if n == 1 else 'entries'}; allowed: {spec.help}")
+            self.fail(line, path, f"has {n} {'entry' if n == 1 else 'entries'}; allowed: {rule.help}")
         out = Sequence(value.line)
         for i, item in enumerate(value):
-            out.append(self.check(item, spec.item, f"{path}[{i + 1}]", value.item_line[i]))
+            out.append(self.check(item, rule.item, f"{path}[{i + 1}]", value.item_line[i]))
             out.item_line.append(value.item_line[i])
         return out
 
@@ -371,7 +371,7 @@ SOC_REFERENCES = (70.0, 50.0, 35.0)
 
 
 def case_schema(kind: str) -> tuple[Map, dict]:
-    """The top-level spec of a case of ``kind`` ('fill' or 'defuel') and the named specs."""
+    """The top-level rule of a case of ``kind`` ('fill' or 'defuel') and the named rules."""
     ambient = _q(units.TEMPERATURE, "ambient temperature, e.g. '25 degC'", low=-60.0, high=60.0, low_open=False)
     top = {
         "kind": Choice(help="'fill' or 'defuel'", values=("fill", "defuel")),

@@ -119,7 +119,7 @@ _AXIS_KEYS = ("ambient_temperature", "initial_pressure", "tank_systems", "precoo
 _VARIANT_KEYS = ("case", "tanks", "materials") + OVERRIDE_KEYS
 
 
-def _specs():
+def _rules():
     top, _ = schema.case_schema("fill")
     station = top.fields["station"].fields
     return {
@@ -135,7 +135,7 @@ class _MatrixReader:
         self.path = path
         self.source = str(path)
         self.checker = schema.Checker(self.source, {})
-        self.specs = _specs()
+        self.rules = _rules()
 
     def fail(self, line: int, key: str, text: str):
         self.checker.fail(line, key, text)
@@ -159,7 +159,7 @@ class _MatrixReader:
         return path
 
     def precooling(self, value, line: int, key: str) -> tuple[float, float, float]:
-        pc = self.specs["precooling"]
+        pc = self.rules["precooling"]
         if isinstance(value, Mapping):
             self.mapping(value, line, key, ("start", "end", "step"))
             for name in ("start", "end", "step"):
@@ -182,7 +182,7 @@ class _MatrixReader:
             out["precooling"] = (self.precooling(m["precooling"], m.value_line["precooling"], f"{key}.precooling"),
                                  m.key_line["precooling"])
         if "target_temperature" in m:
-            out["target_temperature"] = (self.checker.check(m["target_temperature"], self.specs["target_temperature"],
+            out["target_temperature"] = (self.checker.check(m["target_temperature"], self.rules["target_temperature"],
                                                             f"{key}.target_temperature", m.value_line["target_temperature"]),
                                          m.key_line["target_temperature"])
         return out
@@ -207,7 +207,7 @@ class _MatrixReader:
                     self.fail(item.line, ikey, f"missing key 'value' (the {name.replace('_', ' ')})")
                 overrides = self.overrides(item, ikey)
                 line, item = item.value_line["value"], item["value"]
-            value = self.checker.check(item, self.specs[name], ikey, line)
+            value = self.checker.check(item, self.rules[name], ikey, line)
             if value in seen:
                 self.fail(line, ikey, f"{units.format_number(value)} {unit} is already on line {seen[value]}; give each value once")
             seen[value] = line
@@ -219,7 +219,7 @@ class _MatrixReader:
         if "tank_systems" not in axes:
             return [TankSystem(stem or "tanks", base)]
         value, key = axes["tank_systems"], "axes.tank_systems"
-        entries: list[tuple[str, object, int, int]] = []  # name, spec, key line, value line
+        entries: list[tuple[str, object, int, int]] = []  # name, rule, key line, value line
         if isinstance(value, Sequence):
             for i, item in enumerate(value):
                 path = self.path_value(item, value.item_line[i], f"{key}[{i + 1}]")
@@ -235,46 +235,46 @@ class _MatrixReader:
         if not entries:
             self.fail(axes.value_line["tank_systems"], key, "has no tank systems; give at least one")
         out = []
-        for name, spec, key_line, value_line in entries:
+        for name, rule, key_line, value_line in entries:
             skey = f"{key}.{name}"
-            if spec is None:
+            if rule is None:
                 out.append(TankSystem(name, base, {}, key_line))
                 continue
-            if isinstance(spec, str):
-                spec_map = Mapping(value_line)
-                spec_map["case"] = spec
-                spec_map.key_line["case"] = spec_map.value_line["case"] = value_line
-                spec = spec_map
-            spec = self.mapping(spec, value_line, skey, _VARIANT_KEYS)
-            if "case" in spec and ("tanks" in spec or "materials" in spec):
-                self.fail(spec.line, skey, "give either 'case' (a case file) or 'tanks'/'materials' (changes to the base case), not both")
-            if "case" in spec:
-                other = load_case(self.path_value(spec["case"], spec.value_line["case"], f"{skey}.case"))
+            if isinstance(rule, str):
+                rule_map = Mapping(value_line)
+                rule_map["case"] = rule
+                rule_map.key_line["case"] = rule_map.value_line["case"] = value_line
+                rule = rule_map
+            rule = self.mapping(rule, value_line, skey, _VARIANT_KEYS)
+            if "case" in rule and ("tanks" in rule or "materials" in rule):
+                self.fail(rule.line, skey, "give either 'case' (a case file) or 'tanks'/'materials' (changes to the base case), not both")
+            if "case" in rule:
+                other = load_case(self.path_value(rule["case"], rule.value_line["case"], f"{skey}.case"))
                 if other.kind != "fill":
-                    self.fail(spec.value_line["case"], f"{skey}.case", f"'{spec['case']}' is a {other.kind} case; a table needs fill cases")
+                    self.fail(rule.value_line["case"], f"{skey}.case", f"'{rule['case']}' is a {other.kind} case; a table needs fill cases")
                 case = copy.deepcopy(base)
                 case.materials, case.tanks, case.flow_path = other.materials, other.tanks, other.flow_path
                 check_limits(case)
             else:
-                case = self.variant(base_tree, spec, skey)
-            out.append(TankSystem(name, case, self.overrides(spec, skey), key_line))
+                case = self.variant(base_tree, rule, skey)
+            out.append(TankSystem(name, case, self.overrides(rule, skey), key_line))
         return out
 
-    def variant(self, base_tree: Mapping, spec: Mapping, key: str) -> Case:
+    def variant(self, base_tree: Mapping, rule: Mapping, key: str) -> Case:
         """The base case with some tank entries (and materials) changed: checked like a case file."""
         tree = copy.deepcopy(base_tree)
-        if "materials" in spec:
-            mats = spec["materials"]
+        if "materials" in rule:
+            mats = rule["materials"]
             if not isinstance(mats, Mapping):
-                self.fail(spec.value_line["materials"], f"{key}.materials", f"{schema.shown(mats)} must be a mapping of material names to materials")
+                self.fail(rule.value_line["materials"], f"{key}.materials", f"{schema.shown(mats)} must be a mapping of material names to materials")
             for name in mats:
                 tree["materials"][name] = mats[name]
                 tree["materials"].key_line[name] = mats.key_line[name]
                 tree["materials"].value_line[name] = mats.value_line[name]
-        if "tanks" in spec:
-            tanks = spec["tanks"]
+        if "tanks" in rule:
+            tanks = rule["tanks"]
             if not isinstance(tanks, Mapping):
-                self.fail(spec.value_line["tanks"], f"{key}.tanks", f"{schema.shown(tanks)} must be a mapping of tank names to changed keys")
+                self.fail(rule.value_line["tanks"], f"{key}.tanks", f"{schema.shown(tanks)} must be a mapping of tank names to changed keys")
             for name in tanks:
                 if name not in tree["tanks"]:
                     self.fail(tanks.key_line[name], f"{key}.tanks.{name}",

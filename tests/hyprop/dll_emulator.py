@@ -740,17 +740,17 @@ def _format(p, fmt, va):
             j += 1
         if j >= len(fmt):
             raise EmulationError(f"printf format {fmt!r}: incomplete conversion")
-        spec, conv = fmt[i + 1:j], fmt[j:j + 1].decode()
+        directive, conv = fmt[i + 1:j], fmt[j:j + 1].decode()
         i = j + 1
         if conv == "%":
             out += b"%"
             continue
-        while b"*" in spec:
+        while b"*" in directive:
             (n,) = struct.unpack("<i", p.uc.mem_read(va, 4))
             va += 4
-            spec = spec.replace(b"*", str(n).encode(), 1)
-        flags = spec.rstrip(b"hlLqjzt").decode()
-        wide = spec.endswith(b"ll") or spec.endswith(b"q") or spec.endswith(b"j")
+            directive = directive.replace(b"*", str(n).encode(), 1)
+        flags = directive.rstrip(b"hlLqjzt").decode()
+        wide = directive.endswith(b"ll") or directive.endswith(b"q") or directive.endswith(b"j")
         if conv in "di":
             fmtc, size = ("<q", 8) if wide else ("<i", 4)
             (v,) = struct.unpack(fmtc, p.uc.mem_read(va, size))
