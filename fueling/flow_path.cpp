@@ -85,6 +85,14 @@ double face_flow(double f_in, double sum, double w, double total) {
   return f_in + (x == 0.0 ? x : x / total);
 }
 
+// Last element of line component c with a balance of its own: the element before the end fitting
+// (which takes that element's state), or the end fitting itself in a line without pipe elements.
+int last_balanced_element(const FillState& s, std::size_t c) {
+  const int e_first = s.sheet.comp_first_elem[c];
+  const int e_last = s.sheet.comp_last_elem[c];
+  return e_last > e_first ? e_last - 1 : e_last;
+}
+
 }  // namespace
 
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
@@ -327,7 +335,7 @@ void line_element_balances(FillState& s, int c) {
   const double total = s.total_volume[ci];
   const double mdot_mean = s.mean_outflow[ci];
   const double dt = s.dt;
-  const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
+  const int e_balanced = last_balanced_element(s, ci);
   s.pipe_wall[static_cast<std::size_t>(e_last)].heat = 0.0;
   double W = 0.0;
   // The face after one element is the face before the next: its flow is taken again when the
@@ -358,11 +366,9 @@ void line_element_balances(FillState& s, int c) {
 }
 
 void line_element_temperatures(FillState& s, int c) {
-  const auto& sh = s.sheet;
   const auto ci = static_cast<std::size_t>(c);
-  const int e_first = sh.comp_first_elem[ci];
-  const int e_last = sh.comp_last_elem[ci];
-  const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
+  const int e_first = s.sheet.comp_first_elem[ci];
+  const int e_balanced = last_balanced_element(s, ci);
   for (int e = e_first; e <= e_balanced; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
     el.T = temperature_rhoE(s.props, el.rho, el.u);
@@ -370,11 +376,10 @@ void line_element_temperatures(FillState& s, int c) {
 }
 
 void line_element_pressures(FillState& s, int c) {
-  const auto& sh = s.sheet;
   const auto ci = static_cast<std::size_t>(c);
-  const int e_first = sh.comp_first_elem[ci];
-  const int e_last = sh.comp_last_elem[ci];
-  const int e_balanced = e_last > e_first ? e_last - 1 : e_last;
+  const int e_first = s.sheet.comp_first_elem[ci];
+  const int e_last = s.sheet.comp_last_elem[ci];
+  const int e_balanced = last_balanced_element(s, ci);
   for (int e = e_first; e <= e_balanced; ++e) {
     ElementState& el = s.elem[static_cast<std::size_t>(e)];
     el.p = pressure_rhoT(s.props, el.rho, el.T);
