@@ -33,6 +33,10 @@ elseif(TAVRIN_PGO)
                -DTAVRIN_TESTS=OFF -DTAVRIN_BENCH=OFF
                -DTAVRIN_PROFILE_STAGE=generate -DTAVRIN_PROFILE_DIR=${_dir}/data
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${_dir}/build --target fill_profile_run
+    # Rebuilt with every build of this tree (a no-op when no source changed), so that the profile
+    # always belongs to the sources being compiled.
+    BUILD_ALWAYS TRUE
+    BUILD_BYPRODUCTS ${_dir}/build/tools/fill_profile_run
     INSTALL_COMMAND ""
     EXCLUDE_FROM_ALL TRUE)
   add_custom_command(OUTPUT ${_dir}/data.stamp
@@ -41,12 +45,16 @@ elseif(TAVRIN_PGO)
     COMMAND ${_dir}/build/tools/fill_profile_run ${PROJECT_SOURCE_DIR}/examples/fueling_70mpa_2tank/sheet.csv
             ${_dir}/grids/
     COMMAND ${CMAKE_COMMAND} -E touch ${_dir}/data.stamp
-    DEPENDS fill_profile_build tavrin_grids
+    DEPENDS fill_profile_build ${_dir}/build/tools/fill_profile_run tavrin_grids
     COMMENT "Training fill run for the profile-guided build of the fill simulator"
     VERBATIM)
   add_custom_target(fill_profile DEPENDS ${_dir}/data.stamp)
   foreach(target IN LISTS _tavrin_profile_targets)
     add_dependencies(${target} fill_profile)
+    # A new profile recompiles the core.
+    get_target_property(_sources ${target} SOURCES)
+    set_source_files_properties(${_sources} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS
+                                ${_dir}/data.stamp)
     # Code the training run does not reach (other valve models, error paths) stays optimised as
     # without a profile.
     target_compile_options(${target} PRIVATE -fprofile-use=${_dir}/data -fprofile-prefix-path=${CMAKE_BINARY_DIR}
