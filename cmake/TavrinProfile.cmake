@@ -22,6 +22,8 @@ elseif(TAVRIN_PGO)
     message(FATAL_ERROR "TAVRIN_PGO needs GCC")
   endif()
   include(ExternalProject)
+  # The training build compiles as this one does, so that the profile matches the code.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
   set(_dir ${CMAKE_BINARY_DIR}/fill-profile)
   ExternalProject_Add(fill_profile_build
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -29,6 +31,8 @@ elseif(TAVRIN_PGO)
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
                -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
                -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+               -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
+               -DCMAKE_CXX_FLAGS_${_config}=${CMAKE_CXX_FLAGS_${_config}}
                -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}
                -DTAVRIN_TESTS=OFF -DTAVRIN_BENCH=OFF
                -DTAVRIN_PROFILE_STAGE=generate -DTAVRIN_PROFILE_DIR=${_dir}/data
