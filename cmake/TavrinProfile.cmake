@@ -19,7 +19,8 @@ if(TAVRIN_PROFILE_STAGE STREQUAL "generate")
   target_link_options(fill_profile_run PRIVATE -fprofile-generate)
 elseif(TAVRIN_PGO)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    message(FATAL_ERROR "TAVRIN_PGO needs GCC")
+    message(FATAL_ERROR "TAVRIN_PGO (on in the release preset) needs GCC; with another compiler configure "
+                        "with -DTAVRIN_PGO=OFF")
   endif()
   include(ExternalProject)
   # The training build compiles as this one does, so that the profile matches the code.
