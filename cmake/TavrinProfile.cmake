@@ -11,7 +11,7 @@
 set(_tavrin_profile_targets tavrin_fueling tavrin_tankwall)
 
 if(TAVRIN_PROFILE_STAGE STREQUAL "generate")
-  # The training build: the core instrumented, and the training program linked with the profiler.
+  # The training build: the core instrumented, and the training program linked with the profile runtime.
   foreach(target IN LISTS _tavrin_profile_targets)
     target_compile_options(${target} PRIVATE -fprofile-generate=${TAVRIN_PROFILE_DIR}
                                              -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-update=single)
