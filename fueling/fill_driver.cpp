@@ -132,6 +132,19 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
   }
 }
 
+bool load_fill_inputs(FillState& s) {
+  reset_parameter_sheet(s.sheet, kFuelingSheet);
+  if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) return false;
+  apply_parameter_sheet(s.sheet, kFuelingSheet);
+  build_fill_network(s);
+  load_property_grids(s.props, s.config.grid_dir);
+  init_transport_tables(s.props);
+  s.aprr_start = s.sheet.aprr_initial;
+  s.precool_temp = s.sheet.sweep_start;
+  reset_sweep_point(s);
+  return true;
+}
+
 int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   reset_parameter_sheet(s.sheet, kFuelingSheet);  // also shows the first tank as number 1
   s.config = load_run_config(argc, argv);

@@ -269,6 +269,13 @@ struct FillState {
 
 // ---- Driver --------------------------------------------------------------------------------
 
+// The inputs of config.sheet_path and config.grid_dir loaded as the driver loads them, without its
+// input checks, status file and screens (benchmarks, the training run of the profile-guided build):
+// sheet, network, grids and tables, and the search state at the first sweep point at the sheet's
+// initial ramp rate. Returns false when the sheet cannot be read; other input errors throw
+// InputError.
+bool load_fill_inputs(FillState& s);
+
 // Program driver: start-up (run configuration, status "0", parameter sheet, grids and tables,
 // status "-1"), the sweep over the precooling temperature with fill_run called until
 // search_done is set at each point, status "1". Returns the exit status: 0 after a complete sweep,

@@ -5,13 +5,9 @@
 // tavrin_grids).
 #include <cstdio>
 #include <memory>
-#include <string>
 
-#include "common/property_grids.h"
-#include "common/run_config.h"
 #include "fueling/fill_run.h"
 #include "fueling/fill_state.h"
-#include "fueling/ramp_search.h"
 #include "fueling/run_stop.h"
 
 int main(int argc, char** argv) {
@@ -26,18 +22,10 @@ int main(int argc, char** argv) {
     if (sink != nullptr) s->console = sink;
     s->config.sheet_path = argv[1];
     s->config.grid_dir = argv[2];
-    reset_parameter_sheet(s->sheet, kFuelingSheet);
-    if (!load_parameter_sheet(s->sheet, s->config.sheet_path, kFuelingSheet)) {
+    if (!load_fill_inputs(*s)) {
       std::fprintf(stderr, "fill_profile_run: cannot read the sheet %s\n", argv[1]);
       return 1;
     }
-    apply_parameter_sheet(s->sheet, kFuelingSheet);
-    build_fill_network(*s);
-    load_property_grids(s->props, s->config.grid_dir);
-    init_transport_tables(s->props);
-    s->aprr_start = s->sheet.aprr_initial;
-    s->precool_temp = s->sheet.sweep_start;
-    reset_sweep_point(*s);
     s->run_count = 1;
     fill_run(*s);
     std::printf("fill_profile_run: %.3f s simulated in %lld steps\n", s->t, s->step);

@@ -51,15 +51,7 @@ std::unique_ptr<tavrin::FillState> example_state() {
   s->config.sheet_path = std::string(TAVRIN_EXAMPLE_DIR) + "/sheet.csv";
   s->config.series_prefix = work_dir().string() + "/";
   s->config.summary_prefix = work_dir().string() + "/";
-  reset_parameter_sheet(s->sheet, kFuelingSheet);
-  if (!load_parameter_sheet(s->sheet, s->config.sheet_path, kFuelingSheet)) std::exit(1);
-  apply_parameter_sheet(s->sheet, kFuelingSheet);
-  build_fill_network(*s);
-  load_property_grids(s->props, s->config.grid_dir);
-  init_transport_tables(s->props);
-  s->aprr_start = s->sheet.aprr_initial;
-  s->precool_temp = s->sheet.sweep_start;
-  reset_sweep_point(*s);
+  if (!load_fill_inputs(*s)) std::exit(1);
   return s;
 }
 
