@@ -15,3 +15,12 @@ add_library(tavrin_fueling STATIC
 target_include_directories(tavrin_fueling PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tavrin_fueling PUBLIC tavrin_common tavrin_tankwall)
 tavrin_warnings(tavrin_fueling)
+# GCC's loop distribution splits the start-of-step copy over the elements into one loop per copied
+# field, each taken apart element by element: twice the instructions of the one loop. The link
+# option covers the code generated at link time with link-time optimisation.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(target tavrin_tankwall tavrin_fueling)
+    target_compile_options(${target} PRIVATE -fno-tree-loop-distribution)
+    target_link_options(${target} INTERFACE -fno-tree-loop-distribution)
+  endforeach()
+endif()
