@@ -365,14 +365,35 @@ void line_element_balances(FillState& s, int c) {
   }
 }
 
+namespace {
+
+void element_temperature(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  el.T = temperature_rhoE(s.props, el.rho, el.u);
+}
+
+void element_pressure(FillState& s, int e) {
+  ElementState& el = s.elem[static_cast<std::size_t>(e)];
+  el.p = pressure_rhoT(s.props, el.rho, el.T);
+}
+
+// 5. The end fitting e_last takes the state of the pipe element before it.
+void fitting_takes_state_before(FillState& s, int e_last) {
+  ElementState& fit = s.elem[static_cast<std::size_t>(e_last)];
+  const ElementState& before = s.elem[static_cast<std::size_t>(e_last - 1)];
+  fit.T = before.T;
+  fit.p = before.p;
+  fit.rho = before.rho;
+  fit.u = before.u;
+  fit.m = fit.rho * fit.V;
+}
+
+}  // namespace
+
 void line_element_temperatures(FillState& s, int c) {
   const auto ci = static_cast<std::size_t>(c);
-  const int e_first = s.sheet.comp_first_elem[ci];
   const int e_balanced = last_balanced_element(s, ci);
-  for (int e = e_first; e <= e_balanced; ++e) {
-    ElementState& el = s.elem[static_cast<std::size_t>(e)];
-    el.T = temperature_rhoE(s.props, el.rho, el.u);
-  }
+  for (int e = s.sheet.comp_first_elem[ci]; e <= e_balanced; ++e) element_temperature(s, e);
 }
 
 void line_element_pressures(FillState& s, int c) {
@@ -380,23 +401,20 @@ void line_element_pressures(FillState& s, int c) {
   const int e_first = s.sheet.comp_first_elem[ci];
   const int e_last = s.sheet.comp_last_elem[ci];
   const int e_balanced = last_balanced_element(s, ci);
-  for (int e = e_first; e <= e_balanced; ++e) {
-    ElementState& el = s.elem[static_cast<std::size_t>(e)];
-    el.p = pressure_rhoT(s.props, el.rho, el.T);
-  }
+  for (int e = e_first; e <= e_balanced; ++e) element_pressure(s, e);
+  // A line without pipe elements keeps the end fitting's own balance: the element before it
+  // belongs to another component.
+  if (e_last > e_first) fitting_takes_state_before(s, e_last);
+}
 
-  // 5. The end fitting takes the state of the pipe element before it. A line without pipe
-  // elements keeps the end fitting's own balance: the element before it belongs to another
-  // component.
-  if (e_last > e_first) {
-    ElementState& fit = s.elem[static_cast<std::size_t>(e_last)];
-    const ElementState& before = s.elem[static_cast<std::size_t>(e_last - 1)];
-    fit.T = before.T;
-    fit.p = before.p;
-    fit.rho = before.rho;
-    fit.u = before.u;
-    fit.m = fit.rho * fit.V;
-  }
+void line_gas_temperatures(FillState& s) {
+  for (int i = 0; i < s.nbalanced; ++i) element_temperature(s, s.balanced_elems[static_cast<std::size_t>(i)]);
+}
+
+void line_gas_pressures(FillState& s) {
+  for (int i = 0; i < s.nbalanced; ++i) element_pressure(s, s.balanced_elems[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < s.ncopying; ++i)
+    fitting_takes_state_before(s, s.copying_fittings[static_cast<std::size_t>(i)]);
 }
 
 void line_element_states(FillState& s, int c) {
@@ -442,8 +460,8 @@ void components_step(FillState& s) {
   }
   if (s.step % kPipeWallSweepSteps == 0) pipe_walls_sweep(s);
   // Gas states likewise: the temperatures of all lines, then their pressures.
-  for (int i = 0; i < s.nlines; ++i) line_element_temperatures(s, s.line_comps[static_cast<std::size_t>(i)]);
-  for (int i = 0; i < s.nlines; ++i) line_element_pressures(s, s.line_comps[static_cast<std::size_t>(i)]);
+  line_gas_temperatures(s);
+  line_gas_pressures(s);
 }
 
 void network_step(FillState& s) {

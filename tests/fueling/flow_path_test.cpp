@@ -211,6 +211,55 @@ TEST(FillStep, PipeElementEnergyBalanceUsesTheUpstreamEnthalpies) {
   }
 }
 
+// A step takes each phase for all components at once (flows, balances, gas states over lists made
+// at run start); taking the components one after the other, each whole, must give the same state
+// bit for bit: in a branched network, and with a line of an end fitting alone between two lines.
+TEST(FillStep, AllComponentsAtOnceEqualComponentByComponent) {
+  std::vector<Line> fitting_only;
+  add_pipe(fitting_only, 1, 1, 0, 0.01, 3.0, 2);
+  add_fitting(fitting_only, 1, 2, 0, 1);
+  add_fitting(fitting_only, 2, 3, 1, 1, 1.5);
+  add_pipe(fitting_only, 3, 4, 2, 0.008, 1.0);
+  add_fitting(fitting_only, 3, 5, 2, 1, 1.2);
+  add_tank(fitting_only, 4, 6, 3, 10.0, 1);
+  const std::vector<std::vector<Line>> networks = {two_tank_network(10.0, 12.0), fitting_only};
+  for (const std::vector<Line>& network : networks) {
+    auto all = make_run(sheet_text(network), 30.0);
+    auto one_by_one = std::make_unique<FillState>(*all);
+    FillState& m = *one_by_one;
+    const double tank_mass = all->elem[static_cast<std::size_t>(all->nelem)].m;
+    for (int i = 0; i < 600; ++i) {  // a tank update and 24 pipe-wall sweeps
+      network_step(*all);
+      m.t += m.dt;
+      m.step += 1;
+      m.window_steps += 1;
+      station_step(m, m.t);
+      element_start_copies(m);
+      station_losses_refresh(m);
+      station_flow(m);
+      int k = 1;
+      for (int c = 1; c <= m.sheet.ncomp; ++c) {
+        if (m.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) {
+          tank_component_step(m, c, k);
+          ++k;
+        } else {
+          line_component_step(m, c);
+        }
+      }
+    }
+    for (int e = 1; e <= all->nelem; ++e) {
+      const ElementState& a = all->elem[static_cast<std::size_t>(e)];
+      const ElementState& b = m.elem[static_cast<std::size_t>(e)];
+      EXPECT_EQ(a.T, b.T) << "element " << e;
+      EXPECT_EQ(a.p, b.p) << "element " << e;
+      EXPECT_EQ(a.rho, b.rho) << "element " << e;
+      EXPECT_EQ(a.u, b.u) << "element " << e;
+      EXPECT_EQ(a.m, b.m) << "element " << e;
+    }
+    EXPECT_GT(all->elem[static_cast<std::size_t>(all->nelem)].m, tank_mass);  // gas reached the last tank
+  }
+}
+
 // Flows are never negative in a fill, but a negative inflow must not drain an element through
 // its faces: the face masses are clipped to zero.
 TEST(FillStep, NegativeFaceFlowCarriesNoMass) {
