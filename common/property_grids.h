@@ -79,26 +79,57 @@ struct GridColumn {
   double w;
 };
 
-// Temperature columns: c = 1..21 <-> 200..400 K by 10 K, c = 22 <-> 500 K. Below 210 K the first
-// interval is used, from 400 K on the last (400..500 K); fractions outside [0, 1] extend linearly.
-// A NaN falls into the first interval (its result is NaN).
-inline GridColumn temperature_column(double T) {
-  const double d = T - 200.0;
-  if (!(d >= 10.0)) return {1, 200.0, 10.0};
-  if (d > 200.0) return {21, 400.0, 100.0};
-  const int k = static_cast<int>(0.1 * d);
-  const int c = 1 + k;
-  return {c, 200.0 + 10.0 * k, c <= 20 ? 10.0 : 100.0};
-}
+// Base value and width of the interval k of an axis, from column k + 1 to column k + 2.
+struct ColumnInterval {
+  double xc;
+  double w;
+};
+
+// Temperature columns: c = 1..21 <-> 200..400 K by 10 K, c = 22 <-> 500 K; interval k = c - 1.
+inline constexpr std::array<ColumnInterval, 21> kTemperatureIntervals = [] {
+  std::array<ColumnInterval, 21> a{};
+  for (std::size_t k = 0; k < a.size(); ++k)
+    a[k] = {200.0 + 10.0 * static_cast<double>(k), k < 20 ? 10.0 : 100.0};
+  return a;
+}();
 
 // Internal-energy columns (E in kJ/kg): c = 1..23 <-> 1800..4000 by 100, c = 24 <-> 5000.
+inline constexpr std::array<ColumnInterval, 23> kEnergyIntervals = [] {
+  std::array<ColumnInterval, 23> a{};
+  for (std::size_t k = 0; k < a.size(); ++k)
+    a[k] = {1800.0 + 100.0 * static_cast<double>(k), k < 22 ? 100.0 : 1000.0};
+  return a;
+}();
+
+// Below 210 K the first interval is used, from 400 K on the last (400..500 K); fractions outside
+// [0, 1] extend linearly. A NaN falls into the first interval (its result is NaN).
+inline GridColumn temperature_column(double T) {
+  const double d = T - 200.0;
+  int k = 0;
+  if (!(d >= 10.0)) {
+    k = 0;
+  } else if (d > 200.0) {
+    k = 20;
+  } else {
+    k = static_cast<int>(0.1 * d);
+  }
+  const ColumnInterval& i = kTemperatureIntervals[static_cast<std::size_t>(k)];
+  return {k + 1, i.xc, i.w};
+}
+
+// Below 1900 kJ/kg the first interval is used, from 4000 kJ/kg on the last (4000..5000).
 inline GridColumn energy_column(double E) {
   const double d = E - 1800.0;
-  if (!(d >= 100.0)) return {1, 1800.0, 100.0};
-  if (d > 2200.0) return {23, 4000.0, 1000.0};
-  const int k = static_cast<int>(0.01 * d);
-  const int c = 1 + k;
-  return {c, 1800.0 + 100.0 * k, c <= 22 ? 100.0 : 1000.0};
+  int k = 0;
+  if (!(d >= 100.0)) {
+    k = 0;
+  } else if (d > 2200.0) {
+    k = 22;
+  } else {
+    k = static_cast<int>(0.01 * d);
+  }
+  const ColumnInterval& i = kEnergyIntervals[static_cast<std::size_t>(k)];
+  return {k + 1, i.xc, i.w};
 }
 
 // Lower row of the interval for row coordinate y: trunc(y), at most `last` (the second-to-last
@@ -118,7 +149,7 @@ using DoublePair = double __attribute__((vector_size(16)));
 // a = G[r][c] + (G[r][c+1] - G[r][c]) (x - xc)/w, b likewise in row r + 1,
 // result = a + (b - a)(y - r). The two rows are interpolated as one pair (a, b).
 inline double bilinear(const double* g, std::size_t stride, int r, GridColumn col, double x, double y) {
-  const double* g0 = g + static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(col.c);
+  const double* g0 = g + static_cast<std::size_t>(r * static_cast<int>(stride) + col.c);
   const double* g1 = g0 + stride;
   const DoublePair left = {g0[0], g1[0]};
   const DoublePair right = {g0[1], g1[1]};
