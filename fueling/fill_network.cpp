@@ -370,7 +370,6 @@ void build_fill_network(FillState& s) {
   }
   s.npipes = 0;
   s.nbalanced = 0;
-  s.ncopying = 0;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
     if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) continue;
     const int first = s.sheet.comp_first_elem[static_cast<std::size_t>(c)];
@@ -381,13 +380,11 @@ void build_fill_network(FillState& s) {
       ++s.npipes;
     }
     // A line without pipe elements keeps its end fitting's own balance.
-    for (int e = first; e <= (last > first ? last - 1 : last); ++e) {
+    const int balanced = last > first ? last - 1 : last;
+    for (int e = first; e <= balanced; ++e) {
       s.balanced_elems[static_cast<std::size_t>(s.nbalanced)] = e;
+      s.fitting_after[static_cast<std::size_t>(s.nbalanced)] = e == balanced && last > first ? last : 0;
       ++s.nbalanced;
-    }
-    if (last > first) {
-      s.copying_fittings[static_cast<std::size_t>(s.ncopying)] = last;
-      ++s.ncopying;
     }
   }
   s.h_out_tank = 0.0;

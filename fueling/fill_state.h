@@ -205,12 +205,11 @@ struct FillState {
   std::array<int, kElementSlots> pipe_elems{};  // the pipe elements (of the line components), ascending
   int npipes = 0;
   // The elements of the line components with a balance of their own (the pipe elements, and the end
-  // fitting of a line without any), ascending, and the end fittings that take the state of the pipe
-  // element before them.
+  // fitting of a line without any), ascending, and for each the end fitting that takes its state
+  // (the last pipe element's end fitting), else 0.
   std::array<int, kElementSlots> balanced_elems{};
+  std::array<int, kElementSlots> fitting_after{};
   int nbalanced = 0;
-  std::array<int, kComponentSlots> copying_fittings{};
-  int ncopying = 0;
   std::array<int, kComponentSlots> line_comps{};  // the line components (not tanks), ascending
   int nlines = 0;
   double h_out_tank = 0.0;          // W/(m2 K), id 10 of the tank element with the highest number
@@ -428,8 +427,7 @@ void line_element_temperatures(FillState& s, int c);
 void line_element_pressures(FillState& s, int c);
 
 // The gas states of all line components: line_element_temperatures of every line, then
-// line_element_pressures of every line (the end fittings' copies after all pressures: no element's
-// pressure reads another's).
+// line_element_pressures of every line.
 void line_gas_temperatures(FillState& s);
 void line_gas_pressures(FillState& s);
 

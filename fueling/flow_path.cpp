@@ -412,9 +412,11 @@ void line_gas_temperatures(FillState& s) {
 }
 
 void line_gas_pressures(FillState& s) {
-  for (int i = 0; i < s.nbalanced; ++i) element_pressure(s, s.balanced_elems[static_cast<std::size_t>(i)]);
-  for (int i = 0; i < s.ncopying; ++i)
-    fitting_takes_state_before(s, s.copying_fittings[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < s.nbalanced; ++i) {
+    element_pressure(s, s.balanced_elems[static_cast<std::size_t>(i)]);
+    const int fitting = s.fitting_after[static_cast<std::size_t>(i)];
+    if (fitting != 0) fitting_takes_state_before(s, fitting);
+  }
 }
 
 void line_element_states(FillState& s, int c) {
