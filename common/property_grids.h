@@ -101,35 +101,31 @@ inline constexpr std::array<ColumnInterval, 23> kEnergyIntervals = [] {
   return a;
 }();
 
-// Below 210 K the first interval is used, from 400 K on the last (400..500 K); fractions outside
-// [0, 1] extend linearly. A NaN falls into the first interval (its result is NaN).
-inline GridColumn temperature_column(double T) {
-  const double d = T - 200.0;
-  int k = 0;
-  if (!(d >= 10.0)) {
+// Column of an axis whose value lies d above the axis's first column: interval k = trunc(scale d)
+// (scale = 1 / the regular width), the first interval below the end of the first interval, the last
+// from the last column but one on; fractions outside [0, 1] extend linearly. A NaN falls into the
+// first interval (its result is NaN).
+template <std::size_t N>
+inline GridColumn axis_column(const std::array<ColumnInterval, N>& intervals, double d, double scale) {
+  constexpr int last = static_cast<int>(N) - 1;
+  int k = last;
+  if (!(d >= intervals[0].w)) {
     k = 0;
-  } else if (d > 200.0) {
-    k = 20;
-  } else {
-    k = static_cast<int>(0.1 * d);
+  } else if (!(d > intervals[last].xc - intervals[0].xc)) {
+    k = static_cast<int>(scale * d);
   }
-  const ColumnInterval& i = kTemperatureIntervals[static_cast<std::size_t>(k)];
+  const ColumnInterval& i = intervals[static_cast<std::size_t>(k)];
   return {k + 1, i.xc, i.w};
+}
+
+// Below 210 K the first interval is used, from 400 K on the last (400..500 K).
+inline GridColumn temperature_column(double T) {
+  return axis_column(kTemperatureIntervals, T - 200.0, 0.1);
 }
 
 // Below 1900 kJ/kg the first interval is used, from 4000 kJ/kg on the last (4000..5000).
 inline GridColumn energy_column(double E) {
-  const double d = E - 1800.0;
-  int k = 0;
-  if (!(d >= 100.0)) {
-    k = 0;
-  } else if (d > 2200.0) {
-    k = 22;
-  } else {
-    k = static_cast<int>(0.01 * d);
-  }
-  const ColumnInterval& i = kEnergyIntervals[static_cast<std::size_t>(k)];
-  return {k + 1, i.xc, i.w};
+  return axis_column(kEnergyIntervals, E - 1800.0, 0.01);
 }
 
 // Lower row of the interval for row coordinate y: trunc(y), at most `last` (the second-to-last
