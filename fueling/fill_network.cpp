@@ -380,10 +380,10 @@ void build_fill_network(FillState& s) {
       ++s.npipes;
     }
     // A line without pipe elements keeps its end fitting's own balance.
-    const int balanced = last > first ? last - 1 : last;
+    const int balanced = last_balanced_element(s, static_cast<std::size_t>(c));
     for (int e = first; e <= balanced; ++e) {
       s.balanced_elems[static_cast<std::size_t>(s.nbalanced)] = e;
-      s.fitting_after[static_cast<std::size_t>(s.nbalanced)] = e == balanced && last > first ? last : 0;
+      s.fitting_after[static_cast<std::size_t>(s.nbalanced)] = e == balanced && balanced < last ? last : 0;
       ++s.nbalanced;
     }
   }

@@ -414,6 +414,14 @@ void line_branch_powers(FillState& s, int c);
 // 3. losses, the flow through the end fitting into each child, the outflow and its mean.
 void line_branch_outflows(FillState& s, int c);
 
+// Last element of line component c with a balance of its own: the element before the end fitting
+// (which takes that element's state), or the end fitting itself in a line without pipe elements.
+inline int last_balanced_element(const FillState& s, std::size_t c) {
+  const int e_first = s.sheet.comp_first_elem[c];
+  const int e_last = s.sheet.comp_last_elem[c];
+  return e_last > e_first ? e_last - 1 : e_last;
+}
+
 // Mass and energy balance of the elements of line component c with pipe-wall heat, from its inflow
 // (the station flow or the parent's branch flow) and its outflow of this step: m, rho and u. The
 // conduction sweeps of the pipe walls are left to the caller (pipe_walls_sweep).

@@ -85,14 +85,6 @@ double face_flow(double f_in, double sum, double w, double total) {
   return f_in + (x == 0.0 ? x : x / total);
 }
 
-// Last element of line component c with a balance of its own: the element before the end fitting
-// (which takes that element's state), or the end fitting itself in a line without pipe elements.
-int last_balanced_element(const FillState& s, std::size_t c) {
-  const int e_first = s.sheet.comp_first_elem[c];
-  const int e_last = s.sheet.comp_last_elem[c];
-  return e_last > e_first ? e_last - 1 : e_last;
-}
-
 }  // namespace
 
 LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
