@@ -4,11 +4,13 @@
 // so that z = m c - 1 (exact as a double-double by Dekker's product; Sterbenz for the subtraction)
 // has |z| <= 2^-9.5 (2^-10 for i = 0, where c = 1 and the result is z's own logarithm, so results
 // near zero keep their relative accuracy). log x = e ln2 - log c + log(1 + z), -log c tabulated as a
-// double-double, log(1 + z) by its series to degree 12 (truncation below 2^-117 relative): the
-// terms from z^6 on in double, the rest by Horner's rule in double-double; the low part of z enters
-// as z_lo / (1 + z_hi).
-// Error bound: below 2^-100 relative. Ziv's test rounds with eps = 2^-90; otherwise the 352-bit
-// slow path (Newton's iteration on exp) decides. log x is never a double exactly except for x = 1.
+// double-double.
+// Fast kernel (exp_core.h): relative error below 2^-70, Ziv's test with eps = 2^-64.
+// Accurate kernel: log(1 + z) by its series to degree 12 (truncation below 2^-117 relative), the
+// terms from z^6 on in double, the rest by Horner's rule in double-double, the low part of z as
+// z_lo / (1 + z_hi): relative error below 2^-100, Ziv's test with eps = 2^-90.
+// Otherwise the 352-bit slow path (Newton's iteration on exp) decides. log x is never a double
+// exactly except for x = 1.
 #include "crmath/crmath.h"
 #include "crmath/exp_core.h"
 #include "crmath/tables.h"
@@ -19,30 +21,10 @@ namespace detail {
 
 namespace {
 
-// x = 2^e m, m in [2^-1/2, 2^1/2), for a positive finite x.
-double reduce(double x, int& e) {
-  std::uint64_t b = bits(x);
-  e = 0;
-  if ((b >> 52) == 0) {  // subnormal
-    b = bits(x * 0x1p54);
-    e = -54;
-  }
-  e += static_cast<int>(b >> 52) - 1023;
-  std::uint64_t mb = (b & 0xfffffffffffffULL) | 0x3ff0000000000000ULL;
-  if ((b & 0xfffffffffffffULL) > 0x6a09e667f3bccULL) {  // m > 2^1/2: halve it
-    mb -= std::uint64_t{1} << 52;
-    ++e;
-  }
-  return from_bits(mb);
-}
-
 DD log_reduced(double m, int e) {
-  constexpr double kShifter = 0x1.8p52;
-  const double t = (m - 1.0) * 512.0;  // exact
-  const int i = static_cast<int>((t + kShifter) - kShifter);
-  const LogEntry& entry = kLogTable[i - kLogIndexMin];
-  const DD p = two_prod(m, entry.c);
-  const DD z = two_sum(p.hi - 1.0, p.lo);
+  const LogArg arg = log_reduce(m);
+  const LogEntry& entry = *arg.entry;
+  const DD z = two_sum(arg.zh, arg.zl);
   const double h = z.hi;
 
   double q = -1.0 / 12.0;
@@ -72,9 +54,9 @@ DD log_reduced(double m, int e) {
 
 }  // namespace
 
-DD log_core(double x) {
+DD log_accurate(double x) {
   int e;
-  const double m = reduce(x, e);
+  const double m = log_split(x, e);
   return log_reduced(m, e);
 }
 
@@ -83,7 +65,7 @@ MP mp_log(double x) {
   // 2^-99): each step squares the error (halved), so two steps reach the working precision; a third
   // one is for margin. Then e ln2 is added.
   int e;
-  const double m = reduce(x, e);
+  const double m = log_split(x, e);
   const DD t0 = log_reduced(m, 0);
   MP t = mp_add(mp_from_double(t0.hi), mp_from_double(t0.lo));
   const MP mm = mp_from_double(m);
@@ -109,7 +91,8 @@ double log(double x) {
   }
   if (x == 1.0) return 0.0;
   double out;
-  if (round_test(log_core(x), 0x1p-90, out)) return out;
+  if (round_test(log_fast(x), 0x1p-64, out)) return out;
+  if (round_test(log_accurate(x), 0x1p-90, out)) return out;
   const MP v = mp_log(x);
   const bool neg = mp_is_neg(v);
   mp_round(neg ? mp_neg(v) : v, mp_ulps(1U << 22), 0, out);

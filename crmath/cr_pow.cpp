@@ -1,11 +1,12 @@
 // pow, correctly rounded.
 //
-// Method: x^y = exp(y log x). log x as a double-double (relative error below 2^-100), times y as a
-// double-double (2^-104), then exp of the double-double argument Y (2^-100, its low part entering
-// the reduction). The absolute error of Y is below |Y| 2^-99.8, which exp turns into relative error:
-// in all below 2^-100 + |Y| 2^-99.8 relative, and Ziv's test rounds with eps = 2^-90 + |Y| 2^-95
-// (|Y| <= 746 where the result is neither zero nor infinite). Otherwise the 352-bit slow path
-// decides: log x to 2^-330, times y (|y| < 2^63 there), exp to 2^-340, so relative 2^-264.
+// Method: x^y = exp(y log x). log x as a double-double, times y as a double-double (2^-104), then
+// exp of the double-double argument Y (its low part entering the reduction); the absolute error of
+// Y becomes relative error of the result. First with the fast kernels of exp_core.h (log 2^-70,
+// exp 2^-76: in all below 2^-76 + |Y| 2^-69.9, Ziv's test with eps = 2^-70 + |Y| 2^-64), then with
+// the accurate ones (log and exp 2^-100: below 2^-100 + |Y| 2^-99.8, eps = 2^-90 + |Y| 2^-95;
+// |Y| <= 746 where the result is neither zero nor infinite). Otherwise the 352-bit slow path
+// decides: log x to 2^-330, times y (|y| < 2^64 there), exp to 2^-340, so relative 2^-264.
 // Results that are exactly a midpoint of two doubles (x^2 with a 27-bit mantissa, x^(1/2) of such a
 // square, ...) stay ambiguous at any precision; they are recognised exactly: with x = a 2^p, y =
 // M 2^s (a, M odd) and the candidate midpoint b 2^t (b odd), x^y is it exactly when
@@ -127,18 +128,21 @@ double pow_positive(double x, double y) {
   // |log x| >= 2^-54 for x != 1, so |y| > 2^64 makes |y log x| > 746: no finite nonzero result (and
   // the exact product below needs |y| < 2^995).
   if (fabs_(y) > 0x1p64) return (x > 1.0) == (y > 0.0) ? pow2(1023) * 2.0 : 0.0;
-  const DD l = log_core(x);
-  DD yl = two_prod(l.hi, y);
-  yl.lo += l.lo * y;
-  yl = fast_two_sum(yl.hi, yl.lo);
-  if (yl.hi > 709.79) return pow2(1023) * 2.0;  // beyond 2^1024 (1 + 2^-53): overflow
-  if (yl.hi < -746.0) return 0.0;               // below 2^-1075: rounds to zero
-  int scale;
-  const DD r = exp_core(yl, scale);
-  if (scale > -1021) {
+  // Fast kernels first (log 2^-70, exp 2^-76: relative error below 2^-76 + |Y| 2^-69.9), then the
+  // accurate ones (2^-100 + |Y| 2^-99.8).
+  for (int pass = 0; pass < 2; ++pass) {
+    const DD l = pass == 0 ? log_fast(x) : log_accurate(x);
+    DD yl = two_prod(l.hi, y);
+    yl.lo += l.lo * y;
+    yl = fast_two_sum(yl.hi, yl.lo);
+    if (yl.hi > 709.79) return pow2(1023) * 2.0;  // beyond 2^1024 (1 + 2^-53): overflow
+    if (yl.hi < -746.0) return 0.0;               // below 2^-1075: rounds to zero
+    const ExpArg a = exp_reduce(yl);
+    if (a.scale <= -1021) break;  // subnormal result: slow path
+    const DD r = pass == 0 ? exp_fast(a) : exp_accurate(a);
+    const double eps = pass == 0 ? 0x1p-70 + fabs_(yl.hi) * 0x1p-64 : 0x1p-90 + fabs_(yl.hi) * 0x1p-95;
     double out;
-    const double eps = 0x1p-90 + fabs_(yl.hi) * 0x1p-95;
-    if (round_test(r, eps, out)) return scale > 1023 ? out * pow2(scale - 1) * 2.0 : out * pow2(scale);
+    if (round_test(r, eps, out)) return a.scale > 1023 ? out * pow2(a.scale - 1) * 2.0 : out * pow2(a.scale);
   }
   // Slow path.
   const MP arg = mp_mul(mp_log(x), mp_from_double(y));

@@ -16,6 +16,7 @@
 
 #include "crmath/crmath.h"
 #include "crmath/double_double.h"
+#include "crmath/exp_core.h"
 
 namespace {
 
@@ -316,6 +317,89 @@ TEST(CrMath, SlowPathMatchesMpfr) {
     const MP s = mp_exp(mp_mul(mp_log(x), mp_from_double(y)), k);
     tp.check(mp_round_any(s, k), ref.pow(x, y), x, y);
   }
+}
+
+// The largest relative error of a double-double approximation hi + lo of a function over arguments,
+// as a power of two, measured with MPFR at 300 bits.
+class ErrorMeter {
+ public:
+  ErrorMeter() {
+    mpfr_inits2(300, exact_, approx_, diff_, static_cast<mpfr_ptr>(nullptr));
+    mpfr_init2(arg_, 53);
+    mpfr_init2(arg2_, 53);
+  }
+  ~ErrorMeter() { mpfr_clears(exact_, approx_, diff_, arg_, arg2_, static_cast<mpfr_ptr>(nullptr)); }
+  ErrorMeter(const ErrorMeter&) = delete;
+  ErrorMeter& operator=(const ErrorMeter&) = delete;
+
+  // log2 of |(hi + lo) - f(x)| / |f(x)| (f(x, y) = x^y when y is given).
+  double error(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x, tavrin::cr::detail::DD v,
+               int scale = 0) {
+    mpfr_set_d(arg_, x, MPFR_RNDN);
+    f(exact_, arg_, MPFR_RNDN);
+    return finish(v, scale);
+  }
+  double pow_error(double x, double y, tavrin::cr::detail::DD v, int scale) {
+    mpfr_set_d(arg_, x, MPFR_RNDN);
+    mpfr_set_d(arg2_, y, MPFR_RNDN);
+    mpfr_pow(exact_, arg_, arg2_, MPFR_RNDN);
+    return finish(v, scale);
+  }
+
+ private:
+  double finish(tavrin::cr::detail::DD v, int scale) {
+    mpfr_set_d(approx_, v.hi, MPFR_RNDN);
+    mpfr_add_d(approx_, approx_, v.lo, MPFR_RNDN);
+    mpfr_mul_2si(approx_, approx_, scale, MPFR_RNDN);
+    mpfr_sub(diff_, approx_, exact_, MPFR_RNDN);
+    mpfr_div(diff_, diff_, exact_, MPFR_RNDN);
+    if (mpfr_zero_p(diff_)) return -1000.0;
+    long e;
+    const double m = mpfr_get_d_2exp(&e, diff_, MPFR_RNDN);
+    return static_cast<double>(e) + std::log2(std::fabs(m));
+  }
+  mpfr_t exact_, approx_, diff_, arg_, arg2_;
+};
+
+// Each kernel's measured error stays below the bound its rounding test assumes, with room to spare:
+// the fast kernels are the ones nearly every call ends with, the accurate ones decide the rest.
+TEST(CrMath, KernelErrorsWithinTheirBounds) {
+  using namespace tavrin::cr::detail;
+  ErrorMeter meter;
+  double exp_fast_worst = -1000, exp_accurate_worst = -1000, log_fast_worst = -1000,
+         log_accurate_worst = -1000;
+  double pow_fast_worst = -1000;  // relative to 2^-70 + |Y| 2^-64, the rounding test's eps
+  for (int i = 0; i < 100000; ++i) {
+    const double x = i % 2 ? uniform(-700.0, 700.0) : uniform(-1.0, 1.0);
+    const ExpArg a = exp_reduce(DD{x, 0.0});
+    exp_fast_worst = std::max(exp_fast_worst, meter.error(mpfr_exp, x, exp_fast(a), a.scale));
+    exp_accurate_worst = std::max(exp_accurate_worst, meter.error(mpfr_exp, x, exp_accurate(a), a.scale));
+    const double l = i % 3 == 0 ? 1.0 + uniform(-0.3, 0.3) : log_uniform(1e-300, 1e300);
+    if (l == 1.0) continue;
+    log_fast_worst = std::max(log_fast_worst, meter.error(mpfr_log, l, log_fast(l)));
+    log_accurate_worst = std::max(log_accurate_worst, meter.error(mpfr_log, l, log_accurate(l)));
+  }
+  for (int i = 0; i < 50000; ++i) {
+    const double x = log_uniform(1e-5, 1e8);
+    const double y = i % 2 ? uniform(-3.0, 3.0) : uniform(-40.0, 40.0);
+    const DD l = log_fast(x);
+    DD yl = two_prod(l.hi, y);
+    yl.lo += l.lo * y;
+    yl = fast_two_sum(yl.hi, yl.lo);
+    if (yl.hi > 700.0 || yl.hi < -700.0) continue;
+    const ExpArg a = exp_reduce(yl);
+    const double err = meter.pow_error(x, y, exp_fast(a), a.scale);
+    pow_fast_worst = std::max(pow_fast_worst, err - std::log2(0x1p-70 + std::fabs(yl.hi) * 0x1p-64));
+  }
+  EXPECT_LT(exp_fast_worst, -76.0);
+  EXPECT_LT(exp_accurate_worst, -100.0);
+  EXPECT_LT(log_fast_worst, -70.0);
+  EXPECT_LT(log_accurate_worst, -100.0);
+  EXPECT_LT(pow_fast_worst, -4.0);
+  std::printf(
+      "largest errors (log2): exp fast %.1f, accurate %.1f; log fast %.1f, accurate %.1f; "
+      "pow fast %.1f below its eps\n",
+      exp_fast_worst, exp_accurate_worst, log_fast_worst, log_accurate_worst, -pow_fast_worst);
 }
 
 }  // namespace
