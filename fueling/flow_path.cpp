@@ -4,6 +4,7 @@
 #include <limits>
 #include <numbers>
 
+#include "crmath/crmath.h"
 #include "fueling/fill_state.h"
 #include "fueling/station_log.h"
 
@@ -13,9 +14,9 @@ void bend_geometry(double D, double& bend_coef, double& x_pow) {
   // Loss coefficient of a 90 degree bend of radius 0.05 m as a function of the bend radius over
   // the pipe radius x (and the Reynolds number, applied per step).
   const double x = 0.05 / (D / 2.0);
-  const double alpha = 0.95 + 17.2 * std::pow(x, -1.96);
+  const double alpha = 0.95 + 17.2 * tavrin::cr::pow(x, -1.96);
   bend_coef = 0.00241 * alpha * 90.0;
-  x_pow = std::pow(x, 0.84);
+  x_pow = tavrin::cr::pow(x, 0.84);
 }
 
 namespace {
@@ -45,14 +46,14 @@ void loss_powers(double mdot, double re, int n_bends, ReynoldsPowers& powers, do
   if (!(re == powers.re)) powers = ReynoldsPowers{re};
   if (mdot > 0.001) {
     if (!powers.has_friction) {
-      powers.friction = std::pow(re, -0.237);
+      powers.friction = tavrin::cr::pow(re, -0.237);
       powers.has_friction = true;
     }
     friction_pow = powers.friction;
   }
   if (mdot >= 0.001 && n_bends >= 1) {
     if (!powers.has_bend) {
-      powers.bend = std::pow(re, -0.17);
+      powers.bend = tavrin::cr::pow(re, -0.17);
       powers.has_bend = true;
     }
     bend_pow = powers.bend;
@@ -117,11 +118,11 @@ namespace {
   switch (valve_model) {
     case 1: {
       // Flow coefficient below 1 is taken to the power 0.4; G is the gas density over that of air.
-      const double k_eff = K >= 1.0 ? K : std::pow(K, 0.4);
+      const double k_eff = K >= 1.0 ? K : tavrin::cr::pow(K, 0.4);
       const double g = rho_up / 1.205;
       const double q = 2930.0 * k_eff * std::sqrt((p_up + p_down) * dp * 1.0e-12 / g / T_up);
       const double m1 = q * 0.0831 / 3600.0;
-      return m1 * (230.0 * m1 + std::pow(0.04 * rho_up, 1.75));
+      return m1 * (230.0 * m1 + tavrin::cr::pow(0.04 * rho_up, 1.75));
     }
     case 2: {
       // Pressures in psi.

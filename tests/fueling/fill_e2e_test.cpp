@@ -287,7 +287,8 @@ TEST_F(FillEndToEnd, ThreeTanksWithAHoseLimitTheFloorCannotMeet) {
   // The last screen shows the two ramp rates found and none for the hose pressure.
   const std::string text = console();
   EXPECT_NE(text.find("APRRstandard: 40.000 MPa/min\nAPRRmfr: 18.526 MPa/min\nAPRRhosepress: -- MPa/min\n\n"),
-            std::string::npos);
+            std::string::npos)
+      << text.substr(text.size() > 400 ? text.size() - 400 : 0);
 }
 
 TEST(ResultFileComparison, ReportsRowColumnExpectedAndGot) {
