@@ -1,12 +1,26 @@
-# Fails when any of FILES imports exp, log, pow or cbrt (any variant) from a shared library.
+# Fails when any of FILES imports exp, log, pow or cbrt (any variant) from a shared library: the
+# undefined dynamic symbols (nm -D --undefined-only, with NM), or for a Windows DLL the import table
+# (objdump -p, with OBJDUMP) and, since MinGW links its math functions statically, its own symbols
+# (nm, with NM).
 separate_arguments(files UNIX_COMMAND "${FILES}")
 set(bad "")
 foreach(f IN LISTS files)
-  execute_process(COMMAND ${NM} -D --undefined-only ${f} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${NM} failed on ${f}")
+  if(OBJDUMP)
+    execute_process(COMMAND ${OBJDUMP} -p ${f} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  else()
+    execute_process(COMMAND ${NM} -D --undefined-only ${f} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   endif()
-  string(REGEX MATCHALL "[ \t](__)?(exp|log|pow|cbrt)(f|l|f32|f64|f128)?(_finite)?(@[^\n]*)?\n" hits "${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "listing the imports of ${f} failed")
+  endif()
+  if(OBJDUMP AND NM)
+    execute_process(COMMAND ${NM} ${f} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "listing the symbols of ${f} failed")
+    endif()
+    string(APPEND out "${symbols}")
+  endif()
+  string(REGEX MATCHALL "[ \t](__|_)?(exp|log|pow|cbrt)(f|l|f32|f64|f128)?(_finite)?(@[^\n]*)?\n" hits "${out}")
   if(hits)
     string(APPEND bad "${f}: ${hits}")
   endif()
