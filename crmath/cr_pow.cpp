@@ -123,26 +123,40 @@ bool is_exact_power(double x, double y, std::uint64_t b, int t) {
   return big_equal(lhs, rhs);
 }
 
-// x^y for x > 0 finite, y finite, not one of the single-operation cases.
-double pow_positive(double x, double y) {
-  // |log x| >= 2^-54 for x != 1, so |y| > 2^64 makes |y log x| > 746: no finite nonzero result (and
-  // the exact product below needs |y| < 2^995).
-  if (fabs_(y) > 0x1p64) return (x > 1.0) == (y > 0.0) ? pow2(1023) * 2.0 : 0.0;
-  // Fast kernels first (log 2^-70, exp 2^-76: relative error below 2^-76 + |Y| 2^-69.9), then the
-  // accurate ones (2^-100 + |Y| 2^-99.8).
-  for (int pass = 0; pass < 2; ++pass) {
-    const DD l = pass == 0 ? log_fast(x) : log_accurate(x);
+// x^y from the fast kernels, given l = log_fast(x): false when the rounding test cannot decide or the
+// result is subnormal (the accurate kernels and the slow path then take over).
+inline bool pow_from_log(DD l, double y, double& out) {
+  DD yl = two_prod(l.hi, y);
+  yl.lo += l.lo * y;
+  yl = fast_two_sum(yl.hi, yl.lo);
+  if (yl.hi > 709.79) {  // beyond 2^1024 (1 + 2^-53): overflow
+    out = pow2(1023) * 2.0;
+    return true;
+  }
+  if (yl.hi < -746.0) {  // below 2^-1075: rounds to zero
+    out = 0.0;
+    return true;
+  }
+  const ExpArg a = exp_reduce(yl);
+  if (a.scale <= -1021) return false;
+  if (!round_test(exp_fast(a), 0x1p-70 + fabs_(yl.hi) * 0x1p-64, out)) return false;
+  out = a.scale > 1023 ? out * pow2(a.scale - 1) * 2.0 : out * pow2(a.scale);
+  return true;
+}
+
+// x^y with the accurate kernels, then the slow path (x > 0 finite, |y| <= 2^64).
+[[gnu::noinline]] double pow_accurate(double x, double y) {
+  {
+    const DD l = log_accurate(x);
     DD yl = two_prod(l.hi, y);
     yl.lo += l.lo * y;
     yl = fast_two_sum(yl.hi, yl.lo);
-    if (yl.hi > 709.79) return pow2(1023) * 2.0;  // beyond 2^1024 (1 + 2^-53): overflow
-    if (yl.hi < -746.0) return 0.0;               // below 2^-1075: rounds to zero
+    if (yl.hi > 709.79) return pow2(1023) * 2.0;
+    if (yl.hi < -746.0) return 0.0;
     const ExpArg a = exp_reduce(yl);
-    if (a.scale <= -1021) break;  // subnormal result: slow path
-    const DD r = pass == 0 ? exp_fast(a) : exp_accurate(a);
-    const double eps = pass == 0 ? 0x1p-70 + fabs_(yl.hi) * 0x1p-64 : 0x1p-90 + fabs_(yl.hi) * 0x1p-95;
     double out;
-    if (round_test(r, eps, out)) return a.scale > 1023 ? out * pow2(a.scale - 1) * 2.0 : out * pow2(a.scale);
+    if (a.scale > -1021 && round_test(exp_accurate(a), 0x1p-90 + fabs_(yl.hi) * 0x1p-95, out))
+      return a.scale > 1023 ? out * pow2(a.scale - 1) * 2.0 : out * pow2(a.scale);
   }
   // Slow path.
   const MP arg = mp_mul(mp_log(x), mp_from_double(y));
@@ -167,18 +181,42 @@ double pow_positive(double x, double y) {
   return out;
 }
 
+// |log x| >= 2^-54 for x != 1, so |y| > 2^64 makes |y log x| > 746: no finite nonzero result (and
+// the exact products need |y| < 2^995).
+inline bool huge_exponent(double x, double y, double& out) {
+  if (fabs_(y) <= 0x1p64) return false;
+  out = (x > 1.0) == (y > 0.0) ? pow2(1023) * 2.0 : 0.0;
+  return true;
+}
+
+// x^y for x > 0 finite, x != 1, y finite and nonzero.
+inline double pow_positive(double x, double y) {
+  double out;
+  if (huge_exponent(x, y, out)) return out;
+  if (pow_from_log(log_fast(x), y, out)) return out;
+  return pow_accurate(x, y);
+}
+
 }  // namespace
 
 }  // namespace detail
 
 double pow(double x, double y) {
   using namespace detail;
+  const double inf = pow2(1023) * 2.0;
+  // The common case first: x positive and finite, y finite, neither of them special.
+  if (x > 0.0 && x < inf && x != 1.0 && fabs_(y) < inf && y != 0.0) {
+    if (y == 1.0) return x;
+    if (y == 2.0) return x * x;
+    if (y == -1.0) return 1.0 / x;
+    if (y == 0.5) return std::sqrt(x);
+    return pow_positive(x, y);
+  }
   if (y == 0.0) return 1.0;
   if (x == 1.0) return 1.0;
   if (x != x || y != y) return x + y;
   const double ax = fabs_(x);
   const double ay = fabs_(y);
-  const double inf = pow2(1023) * 2.0;
   if (ay == inf) {
     if (ax == 1.0) return 1.0;
     return (ax < 1.0) == (y < 0.0) ? inf : 0.0;
@@ -213,6 +251,23 @@ double pow(double x, double y) {
     r = pow_positive(ax, y);
   }
   return negate ? -r : r;
+}
+
+void pow_pair(double x, double a, double b, double& xa, double& xb) {
+  using namespace detail;
+  const double inf = pow2(1023) * 2.0;
+  if (x > 0.0 && x < inf && x != 1.0 && fabs_(a) < inf && fabs_(b) < inf && a != 0.0 && b != 0.0) {
+    double out;
+    const bool small = fabs_(a) <= 0x1p64 && fabs_(b) <= 0x1p64;
+    if (small) {
+      const DD l = log_fast(x);
+      xa = pow_from_log(l, a, out) ? out : pow_accurate(x, a);
+      xb = pow_from_log(l, b, out) ? out : pow_accurate(x, b);
+      return;
+    }
+  }
+  xa = pow(x, a);
+  xb = pow(x, b);
 }
 
 }  // namespace tavrin::cr

@@ -16,4 +16,7 @@ double log(double x);
 double pow(double x, double y);
 double cbrt(double x);
 
+// xa = pow(x, a) and xb = pow(x, b), bit for bit, with log x taken once.
+void pow_pair(double x, double a, double b, double& xa, double& xb);
+
 }  // namespace tavrin::cr

@@ -44,6 +44,12 @@ void line_reynolds(double mdot, double rho, double D, double area, double mu, do
 void loss_powers(double mdot, double re, int n_bends, ReynoldsPowers& powers, double& friction_pow,
                  double& bend_pow) {
   if (!(re == powers.re)) powers = ReynoldsPowers{re};
+  if (mdot > 0.001 && n_bends >= 1 && !powers.has_friction && !powers.has_bend) {
+    // Both powers, with the logarithm of re taken once (the same bits as two calls of pow).
+    tavrin::cr::pow_pair(re, -0.237, -0.17, powers.friction, powers.bend);
+    powers.has_friction = true;
+    powers.has_bend = true;
+  }
   if (mdot > 0.001) {
     if (!powers.has_friction) {
       powers.friction = tavrin::cr::pow(re, -0.237);

@@ -186,6 +186,24 @@ TEST(CrMath, PowMatchesMpfr) {
     run(-log_uniform(1e-3, 1e3), static_cast<double>(static_cast<int>(uniform(-30, 30))));
 }
 
+// pow_pair gives what pow gives, for both exponents: the line-loss pair of the fill simulator over
+// Reynolds numbers, random pairs, and special values.
+TEST(CrMath, PowPairMatchesMpfr) {
+  Reference ref;
+  Tally t("pow_pair");
+  auto run = [&](double x, double a, double b) {
+    double xa, xb;
+    tavrin::cr::pow_pair(x, a, b, xa, xb);
+    t.check(xa, ref.pow(x, a), x, a);
+    t.check(xb, ref.pow(x, b), x, b);
+  };
+  for (int i = 0; i < 200000; ++i) run(log_uniform(1.0, 1e8), -0.237, -0.17);
+  for (int i = 0; i < 100000; ++i) run(log_uniform(1e-5, 1e5), uniform(-30.0, 30.0), uniform(-3.0, 3.0));
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {0.0, -0.0, 1.0, -1.0, -2.0, inf, -inf, 2.0, 0.5})
+    for (double a : {0.0, 1.0, 2.0, -1.0, 0.5, 3.0, -0.5, inf, 1e300}) run(x, a, -0.17);
+}
+
 TEST(CrMath, BoundariesAndSpecialValues) {
   Reference ref;
   Tally te("exp"), tl("log"), tp("pow"), tc("cbrt");
