@@ -83,6 +83,7 @@ void build_elements(FillState& s) {
   for (int e = 1; e <= n; ++e) {
     auto& es = s.elem_setup[static_cast<std::size_t>(e)];
     es.flow_coef = flow_coefficient(s, e);
+    es.flow_coef_eff = effective_flow_coefficient(es.flow_coef);
     es.end_fitting = is_end_fitting(sh, e);
     es.inner_diameter = es.end_fitting ? kFittingInnerDiameter : param(s, e, 3);
     es.outer_diameter = es.end_fitting ? kFittingOuterDiameter : param(s, e, 4);
