@@ -66,6 +66,7 @@ struct ElementState {
 struct ElementSetup {
   bool end_fitting = false;     // any of ids 23, 24, 27, 28 > 0
   double flow_coef = 0.0;       // first of ids 23, 24, 27, 28 that is > 0 (meaning set by valve_model)
+  double flow_coef_eff = 0.0;   // valve model 1's effective coefficient: flow_coef, or its power 0.4 below 1
   double inner_diameter = 0.0;  // m (end fitting: 0.006)
   double outer_diameter = 0.0;  // m (end fitting: 0.007)
   double length = 0.0;          // m (end fitting: 5.0)
@@ -350,6 +351,8 @@ void bend_geometry(double D, double& bend_coef, double& x_pow);
 // Mass flow (kg/s, never negative) through an end fitting with flow coefficient K for valve model
 // 1..4 (any other model gives 0). Pressures in Pa, rho_up in kg/m3, T_up in K.
 double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K);
+// Valve model 1's effective flow coefficient: K from 1 on, K^0.4 below.
+double effective_flow_coefficient(double K);
 
 // Station pressure, temperature and state at time t (s); copies p, T, rho, u into element 0.
 void station_step(FillState& s, double t);

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "crmath/crmath.h"
 #include "fueling/fill_state.h"
 #include "fueling/run_stop.h"
 
@@ -58,14 +59,14 @@ double tank_inner_h(FillState& s, int k) {
 
   // Forced convection of the inflowing jet.
   const double re = rho_in * v * d_inj / inlet_mu;
-  const double nu_forced = 0.17 * std::pow(re, 0.67);
+  const double nu_forced = 0.17 * tavrin::cr::pow(re, 0.67);
 
   // Natural convection; 0.1 K is added so that it never vanishes.
   const double dT = std::fabs(tk.wall[1] - tk.gas_T);
   const double nu_natural =
       tank_natural_nu(s.props, tk.gas_p, tk.gas_T, tk.diameter, tk.gas_rho, dT + 0.1, el.mu, el.cp, el.k_gas);
 
-  const double nu = std::pow(std::pow(nu_forced, 4.0) + std::pow(nu_natural, 4.0), 0.25);
+  const double nu = tavrin::cr::pow(tavrin::cr::pow(nu_forced, 4.0) + tavrin::cr::pow(nu_natural, 4.0), 0.25);
   return nu * el.k_gas / tk.diameter;
 }
 
@@ -75,7 +76,7 @@ double tank_natural_nu(const PropertyData& props, double p, double T, double D, 
   const double gr = 9.81 * beta * dT * (D * D * D) * (rho * rho) / (mu * mu);
   const double pr = mu * cp / k_gas;
   const double ra = gr * pr;
-  return 0.104 * std::pow(ra, 0.352);
+  return 0.104 * tavrin::cr::pow(ra, 0.352);
 }
 
 void solve_tank_wall(FillState& s, int k, double T_g, double h_in, double dt) {

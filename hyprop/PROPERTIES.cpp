@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crmath/crmath.h"
 #include "hyprop/CONSTANTS.h"
 #include "hyprop/CORRELATIONS.h"
 #include "hyprop/HELMHOLTZ.h"
@@ -30,7 +31,7 @@ double reduced_pressure(EosPoint& e) {
 }
 double gibbs_term(EosPoint& e) {
   const double delta = e.delta();
-  return delta * e.phi_r(ResidualTerm::d) + e.phi_r(ResidualTerm::phi) + std::log(delta);
+  return delta * e.phi_r(ResidualTerm::d) + e.phi_r(ResidualTerm::phi) + tavrin::cr::log(delta);
 }
 double reduced_pressure_d(EosPoint& e) {
   const double delta = e.delta();

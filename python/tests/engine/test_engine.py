@@ -166,7 +166,7 @@ def test_a_case_file_with_its_own_name_names_its_results_folder(tmp_path):
 
 # The quick case with a third tank (#5) on the receptacle, the ramp-rate floor at 5 MPa/min and a hose-pressure
 # limit a little above what the tanks reach: after APRRstandard and APRRmfr the hose-pressure search steps to the
-# floor, where the ending hose pressure (28.1442 MPa at -40 degC, 28.1653 MPa at -30 degC) still exceeds the limit
+# floor, where the ending hose pressure (28.1439 MPa at -40 degC, 28.1655 MPa at -30 degC) still exceeds the limit
 # less its 0.01 MPa margin. With a limit of 28.16 MPa the -40 degC point is answered and the -30 degC one is not.
 TANK_5 = """\
   Tank 5:
@@ -186,7 +186,7 @@ BRANCH_5 = """\
         fitting: {kind: tank valve, flow_coefficient: 0.5, name: Tank 5 valve}
         tank: Tank 5
 """
-NO_ANSWER = ("Tprecool {t:.1f} C, fill run #7: the APRRhosepress search ends without an answer: at the floor of 5 "
+NO_ANSWER = ("Tprecool {t:.1f} C, fill run #6: the APRRhosepress search ends without an answer: at the floor of 5 "
              "MPa/min the ending hose pressure is {p} MPa, above the hose pressure limit of {limit} MPa less its 0.01 "
              "MPa margin; no ramp rate the search may use meets it, so this sweep point has no result files")
 
@@ -202,8 +202,8 @@ def three_tank_case(folder: Path, hose_limit: str, sweep_end: str) -> Path:
 
 
 @pytest.mark.parametrize("hose_limit, sweep_end, answered, unanswered, closing, api", [
-    ("28.16", "-30", [-40.0], {-30.0: "28.1653"}, "1 of 2 sweep points without an answer", False),
-    ("28.1", "-40", [], {-40.0: "28.1442"}, "no sweep point has an answer, so there are no result files", True),
+    ("28.16", "-30", [-40.0], {-30.0: "28.1655"}, "1 of 2 sweep points without an answer", False),
+    ("28.1", "-40", [], {-40.0: "28.1439"}, "no sweep point has an answer, so there are no result files", True),
 ])
 def test_sweep_points_without_an_answer_keep_the_answered_ones(engines, tmp_path, capsys, hose_limit, sweep_end,
                                                                answered, unanswered, closing, api):
@@ -226,7 +226,7 @@ def test_sweep_points_without_an_answer_keep_the_answered_ones(engines, tmp_path
         assert printed.err.splitlines()[-len(lines):] == lines
         assert closing in printed.out and "report: " in printed.out
         page = (out / "report.html").read_text()
-        assert "Sweep points without an answer" in page and "28.1653 MPa" in page
+        assert "Sweep points without an answer" in page and "28.1655 MPa" in page
         found = results.read(out)
     assert (out / "unanswered.txt").read_text() == "".join(line + "\n" for line in lines)
     assert len(result_files(out, "fill")) == 3 * len(answered) + 1

@@ -138,7 +138,7 @@ def replace_field(line_no, column, value):
         (SUMMARY, cut_after_line(24),
          "{folder}/" + SUMMARY + ": the line 'Ambient temp [degC], ...' is missing: the file is cut short or not a "
          "summary"),
-        (SUMMARY, lambda t: t.replace("MAT [degC], 8.362", "MAT [degC], -"),
+        (SUMMARY, lambda t: t.replace("MAT [degC], 8.366", "MAT [degC], -"),
          "{folder}/" + SUMMARY + ":18: MAT [degC]: '-' is not a number"),
         (SUMMARY, lambda t: t.replace(", Tank #7\nMaximum SOC", "\nMaximum SOC"),
          "{folder}/" + SUMMARY + ":16: Maximum gas temp [degC]: expected ', Tank #n' after the value"),
@@ -236,12 +236,12 @@ def test_folder_without_results(tmp_path, make):
 
 def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
     # As if the peak flow had stayed below its limit: APRRstandard, the starting ramp rate, is kept although
-    # the hottest gas stays 1.436 degC below the target.
-    edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.719", "APRRmfr [MPa/min], 0.000"))
+    # the hottest gas stays 1.459 degC below the target.
+    edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.685", "APRRmfr [MPa/min], 0.000"))
     point = results.read(fill_copy).points[1]
     assert point.bound_by == "target temperature"
     assert point.note == (
-        "target temperature not reached (1.436 degC below): the search's starting ramp rate was accepted"
+        "target temperature not reached (1.459 degC below): the search's starting ramp rate was accepted"
     )
 
 

@@ -82,8 +82,8 @@ def test_fill_result_of_a_round_tripped_sheet_equals_the_reference(engines, tmp_
         assert (out / ref.name).read_bytes() == ref.read_bytes(), ref.name
     printed = capsys.readouterr().out.splitlines()
     assert printed[0].split() == ["Tcool", "[degC]", "APRRoptimal", "[MPa/min]", "bound", "by"]
-    assert printed[1].split()[:2] == ["-40.0", "26.394"] and printed[1].endswith("peak flow")
-    assert printed[2].split()[:2] == ["-30.0", "26.719"]
+    assert printed[1].split()[:2] == ["-40.0", "26.505"] and printed[1].endswith("peak flow")
+    assert printed[2].split()[:2] == ["-30.0", "26.685"]
     assert printed[-1] == f"results in {out}"
 
 
