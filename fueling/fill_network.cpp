@@ -340,6 +340,16 @@ std::string sheet_where(const FillState& s, int row) {
   return where;
 }
 
+std::string param_where(const FillState& s, int e, int id) {
+  for (int r = 1; r <= s.sheet.nrows; ++r) {
+    const ParamRow& row = s.sheet.param_rows[static_cast<std::size_t>(r)];
+    if (row.element() == static_cast<double>(e) && row.param_id() == static_cast<double>(id)) {
+      return sheet_where(s, r);
+    }
+  }
+  return sheet_where(s, 0);
+}
+
 double initial_tank_temp_c(double rule, double a) {
   if (rule == 0.0) {
     if (a <= 0.0) return 15.0;
