@@ -331,6 +331,8 @@ std::string sheet_where(const FillState& s, int row);
 // Where parameter `id` of element e is set: "sheet.csv:46", or the sheet path alone when no row
 // sets it.
 std::string param_where(const FillState& s, int e, int id);
+// The lines of the rows of component c: "sheet.csv:43-52", or the sheet path alone.
+std::string component_where(const FillState& s, int c);
 
 // Puts the network, the run scalars and the running results into their initial state for a fill
 // run (needs rho_ref from setup_fill_target). Calls build_fill_network.

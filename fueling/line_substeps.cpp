@@ -58,9 +58,9 @@ std::string coefficient_text(const FillState& s, int e) {
   std::snprintf(
       head, sizeof head,
       "element %d (component %d) at t = %.5f s: its gas (%.3g kg) would pass through its faces %.3g "
-      "times in one time step of %g s (%.3g kg/s in, %.3g kg/s out), more than the %d sub-steps "
-      "allowed; ",
-      e, c, s.t, el.m0, (f_u + f_d) * s.dt / el.m0, s.dt, f_u, f_d, kMaxLineSubsteps);
+      "times in one time step of %g s (%.3g kg/s in, %.3g kg/s out): %.0f sub-steps, where at most %d "
+      "are allowed; ",
+      e, c, s.t, el.m0, (f_u + f_d) * s.dt / el.m0, s.dt, f_u, f_d, need, kMaxLineSubsteps);
   std::string text = head;
   if (!(need > 0.0)) {
     std::snprintf(head, sizeof head, "element %d (component %d) at t = %.5f s: its gas is gone (%.3g kg); ",
