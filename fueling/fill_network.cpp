@@ -342,6 +342,35 @@ std::string sheet_where(const FillState& s, int row) {
   return where;
 }
 
+std::string param_where(const FillState& s, int e, int id) {
+  for (int r = 1; r <= s.sheet.nrows; ++r) {
+    const ParamRow& row = s.sheet.param_rows[static_cast<std::size_t>(r)];
+    if (row.element() == static_cast<double>(e) && row.param_id() == static_cast<double>(id)) {
+      return sheet_where(s, r);
+    }
+  }
+  return sheet_where(s, 0);
+}
+
+std::string component_where(const FillState& s, int c) {
+  int first = 0;
+  int last = 0;
+  for (int r = 1; r <= s.sheet.nrows; ++r) {
+    if (s.sheet.param_rows[static_cast<std::size_t>(r)].component() != static_cast<double>(c)) continue;
+    const int line = s.sheet.row_line[static_cast<std::size_t>(r)];
+    if (line <= 0) continue;
+    if (first == 0 || line < first) first = line;
+    if (line > last) last = line;
+  }
+  std::string where = sheet_where(s, 0);
+  if (first > 0) {
+    char text[40];
+    std::snprintf(text, sizeof text, first == last ? ":%d" : ":%d-%d", first, last);
+    where += text;
+  }
+  return where;
+}
+
 double initial_tank_temp_c(double rule, double a) {
   if (rule == 0.0) {
     if (a <= 0.0) return 15.0;

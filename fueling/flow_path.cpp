@@ -300,6 +300,7 @@ void line_branch_outflows(FillState& s, int c) {
       s.bend_loss[ci] = 0.0;
     }
     const double p_up = fitting.p0 - s.friction_loss[ci] - s.bend_loss[ci];
+    s.branch_loss[ci][static_cast<std::size_t>(j)].p_up = p_up;
     const double p_down = s.elem[static_cast<std::size_t>(sh.comp_last_elem[k])].p0;
     const double flow = fitting_flow(valve_model, p_up, p_down, fitting.rho0, fitting.T0, K, K_eff);
     s.branch_flow[ci][static_cast<std::size_t>(j)] = flow;
@@ -455,6 +456,14 @@ void components_step(FillState& s) {
   for (int i = 0; i < s.nlines; ++i) line_branch_reynolds(s, s.line_comps[static_cast<std::size_t>(i)]);
   for (int i = 0; i < s.nlines; ++i) line_branch_powers(s, s.line_comps[static_cast<std::size_t>(i)]);
   for (int i = 0; i < s.nlines; ++i) line_branch_outflows(s, s.line_comps[static_cast<std::size_t>(i)]);
+  // A line whose small elements this step would overrun goes in sub-steps of its own, before any
+  // balance reads the flows it settles (line_substeps.cpp).
+  for (int i = 0; i < s.nlines; ++i) {
+    const int c = s.line_comps[static_cast<std::size_t>(i)];
+    const int n = line_substeps_needed(s, c);
+    s.substeps[static_cast<std::size_t>(c)] = n;
+    if (n > 1) line_substeps(s, c, n);
+  }
 
   int k = 1;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
@@ -462,7 +471,7 @@ void components_step(FillState& s) {
       tank_component_step(s, c, k);
       if (k == 1) s.mean_injector_velocity = s.mean_injector_velocity + s.tank[1].injector_velocity;
       ++k;
-    } else {
+    } else if (s.substeps[static_cast<std::size_t>(c)] <= 1) {
       line_element_balances(s, c);
     }
   }

@@ -91,6 +91,19 @@ void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double
   const double V = tk.volume;
   const double A = tk.area;
   const PropertyData& pd = s.props;
+  if (!std::isfinite(h_flow) || !std::isfinite(h_in) || !std::isfinite(rho_new) ||
+      !std::isfinite(rho_before)) {
+    // Not the tank's data: the gas that reached it is not physical.
+    const int feed = tk.component - 1;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "tank #%d (element %d) at t = %.5f s: the gas fed through element %d (end fitting of "
+                  "component %d) is not physical (enthalpy %g J/kg, tank density %g kg/m3, inner "
+                  "heat-transfer coefficient %g W/(m2 K)); check the line data of component %d (",
+                  s.sheet.tank_numbers[static_cast<std::size_t>(k)], tk.elem, s.t, tk.elem - 1, feed, h_flow,
+                  rho_new, h_in, feed);
+    throw RunStop(text + component_where(s, feed) + ")");
+  }
   s.tank_wall_old = tk.wall;  // every trial starts from the profile at entry
 
   // Energy residual over the interval, J: enthalpy carried in by the mass added, minus the heat
