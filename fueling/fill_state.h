@@ -243,8 +243,8 @@ struct FillState {
   std::array<std::array<double, kChildSlots>, kComponentSlots> branch_flow{};      // kg/s into child j
   std::array<std::array<BranchLoss, kChildSlots>, kComponentSlots> branch_loss{};  // child j of line c
   std::array<double, kComponentSlots> friction_loss{};                             // Pa
-  std::array<int, kComponentSlots> substeps{};      // sub-steps of line c in this step (1: none)
-  std::array<double, kComponentSlots> bend_loss{};  // Pa
+  std::array<double, kComponentSlots> bend_loss{};                                 // Pa
+  std::array<int, kComponentSlots> substeps{};  // sub-steps of line c in this step (1: none)
 
   // ---- Run scalars -------------------------------------------------------------------------
   double dt = kFillTimeStep;  // s
@@ -452,8 +452,8 @@ void line_element_pressures(FillState& s, int c);
 // the branch flows of every line: the number of sub-steps each line needs in this step, kept in
 // substeps; 1 where the element with the largest throughput passes at most
 // kLineThroughputLimit of its gas through its faces in one step. Throws RunStop naming the
-// element, its sheet rows and its end fitting's flow coefficient when more than kMaxLineSubsteps
-// would be needed.
+// element, its sheet rows and the flow coefficients of the fittings around it when more than
+// kMaxLineSubsteps would be needed.
 int line_substeps_needed(FillState& s, int c);
 // The balance of line component c in n sub-steps of dt / n: in each, the flows into and out of the
 // line follow from its end fitting's current state (its neighbours held at their start-of-step

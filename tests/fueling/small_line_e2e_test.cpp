@@ -32,6 +32,7 @@ using tavrin::write_file;
 
 // Data rows of small_line/sheet.csv.
 constexpr int kFillTargetRow = 4;
+constexpr int kInitialRampRow = 11;
 constexpr int kDispenserValveRow = 33;
 constexpr int kReceptacleRow = 42;
 constexpr int kInletBoreRow = 43;
@@ -132,7 +133,9 @@ using InletLine = std::tuple<double, double, double>;
 
 class SmallLineSweep : public SmallLine, public ::testing::WithParamInterface<InletLine> {
  protected:
-  // Short fills: to 14 MPa, the replay on the first 10 s of the log.
+  // Short fills: to 12 MPa, tavrin_optimal at 120 MPa/min, tavrin_replay on the first 5 s of the
+  // log. Before the sub-steps, the lines of 2 mm and 0.05 m with flow coefficients 2.75 and 5 failed
+  // in both programs within 0.9 s.
   void prepare_case() {
     const auto [bore, length, cv] = GetParam();
     auto text = [](double x) {
@@ -141,7 +144,8 @@ class SmallLineSweep : public SmallLine, public ::testing::WithParamInterface<In
       return std::string(buf);
     };
     std::string sheet = fixture("sheet.csv");
-    sheet = set_sheet_value(sheet, kFillTargetRow, "14");
+    sheet = set_sheet_value(sheet, kFillTargetRow, "12");
+    sheet = set_sheet_value(sheet, kInitialRampRow, "120");
     sheet = set_sheet_value(sheet, kInletBoreRow, text(bore));
     sheet = set_sheet_value(sheet, kInletOuterRow, text(bore + 0.0035));
     sheet = set_sheet_value(sheet, kInletLengthRow, text(length));
@@ -151,14 +155,13 @@ class SmallLineSweep : public SmallLine, public ::testing::WithParamInterface<In
     prepare(sheet);
     std::string log;
     for (const std::string& line : split(fixture("station.csv"), '\n')) {
-      if (!log.empty() && !line.empty() && std::strtod(line.c_str(), nullptr) > 10.0) break;
+      if (!log.empty() && !line.empty() && std::strtod(line.c_str(), nullptr) > 5.0) break;
       log += line + "\n";
     }
     write_file(dir_.path() / "log.csv", log);
   }
 
-  // Every line of the sweep is plausible, so the fill ends normally (the largest number of
-  // sub-steps, 165, is at 2 mm, 0.05 m and flow coefficient 5), with a plausible hottest gas
+  // Every line of the sweep is plausible, so the fill ends normally, with a plausible hottest gas
   // temperature in its summary.
   void expect_sound_end(int rc, const std::string& summary_prefix) {
     ASSERT_EQ(rc, 0) << errors();
