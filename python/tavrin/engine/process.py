@@ -24,6 +24,7 @@ from tavrin.engine.folder import (
 )
 from tavrin.engine.programs import PROGRAMS, find_program
 from tavrin.errors import TavrinError
+from tavrin.files import write_atomic
 
 
 @dataclass
@@ -99,7 +100,7 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
         # A sweep that did not finish, or that names no point, is a failure like any other exit status.
         if check and run.unanswered and read_status(folder) == "1":
             try:
-                _write_text_atomic(folder / UNANSWERED_NAME, "".join(line + "\n" for _, line in run.unanswered))
+                write_atomic(folder / UNANSWERED_NAME, "".join(line + "\n" for _, line in run.unanswered))
             except OSError as error:
                 clear_results(folder, kind)
                 raise TavrinError(f"{folder / UNANSWERED_NAME}: cannot be written ({error.strerror})") from error
@@ -114,11 +115,6 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
                           f"'{read_status(folder)}', finished is 1)")
     return run
 
-
-def _write_text_atomic(path: Path, text: str) -> None:
-    part = path.with_name(f".{path.name}.part")
-    part.write_text(text, encoding="utf-8")
-    os.replace(part, path)
 
 
 def _stop_on_termination() -> Callable[[], None]:

@@ -8,8 +8,6 @@ else s, MPa and degC.
 
 from __future__ import annotations
 
-import csv
-import math
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -17,7 +15,8 @@ import numpy as np
 
 from tavrin import units
 from tavrin.errors import TavrinError
-from tavrin.measured.columns import KEYS, UNIT_SUFFIX, ColumnChoice
+from tavrin.files import is_number, read_csv_rows, strict_number
+from tavrin.measured.columns import KEYS, ColumnChoice, find_log_column, split_unit
 
 MAX_LOG_TIME = 36000.0  # s, the engine's longest fill
 _KEY_TEXT = {"time": "time", "p": "pressure", "T": "temperature"}
@@ -65,34 +64,7 @@ def _convert(values: np.ndarray, unit, key: str) -> np.ndarray:
     return np.array([float(f"{v:.15g}") for v in np.asarray(converted, dtype=float)])
 
 
-def _number(text: str, where: str, name: str) -> float:
-    try:
-        value = float(text)
-    except ValueError:
-        raise TavrinError(f"{where}: {name}: '{text}' is not a number") from None
-    if not math.isfinite(value):
-        raise TavrinError(f"{where}: {name}: '{text}' is not a finite number")
-    return value
 
-
-def read_log_rows(path: Path) -> list[list[str]]:
-    try:
-        with open(path, newline="", encoding="utf-8-sig") as stream:
-            return list(csv.reader(stream))
-    except OSError as error:
-        raise TavrinError(f"{path}: the station log cannot be read ({error.strerror})") from None
-    except UnicodeDecodeError as error:
-        raise TavrinError(f"{path}: the station log is not a text file ({error.reason})") from None
-    except csv.Error as error:
-        raise TavrinError(f"{path}: the station log is not a CSV file ({error})") from None
-
-
-def _is_number(text: str) -> bool:
-    try:
-        float(text)
-    except ValueError:
-        return False
-    return True
 
 
 def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None = None,
@@ -104,12 +76,12 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
     """
     path = Path(path)
     columns = columns or {}
-    rows = read_log_rows(path)
+    rows = read_csv_rows(path, "the station log")
     if not rows:
         raise TavrinError(f"{path}: the station log is empty; expected a header line of column names, then rows of "
                           "samples")
     header = [cell.strip() for cell in rows[0]]
-    if header and all(_is_number(cell) for cell in header if cell) and any(header):
+    if header and all(is_number(cell) for cell in header if cell) and any(header):
         raise TavrinError(f"{path}:1: no header line: the first line holds numbers; a station log starts with a "
                           "line of column names")
     index: dict[str, int] = {}
@@ -124,30 +96,19 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
             i = position
             given_unit = None
         else:
-            name = choice.column
-            whole = choice.text.partition("=")[2].strip()
-            if whole in header:  # a header that itself ends in [unit]
-                name, given = whole, None
-            else:
-                given = choice.unit
-            if name not in header:
-                # A column named without the unit its header carries ("T_gas" for "T_gas [K]").
-                bases = [m.group("name") if (m := UNIT_SUFFIX.match(h)) else h for h in header]
-                if bases.count(name) == 1:
-                    name = header[bases.index(name)]
-                else:
-                    raise TavrinError(f"--columns: {choice.text}: no column '{name}' in {path} (columns: "
-                                      f"{', '.join(header)})")
-            i = header.index(name)
-            given_unit = given
+            found = find_log_column(header, choice.text.partition("=")[2].strip(), choice.column, choice.unit)
+            if found is None:
+                raise TavrinError(f"--columns: {choice.text}: no column '{choice.column}' in {path} (columns: "
+                                  f"{', '.join(header)})")
+            i = header.index(found[0])
+            given_unit = found[1]
         index[key] = i
         if given_unit is not None:
             unit_of[key] = _unit_for(key, given_unit, f"--columns: {columns[key].text}")
             unit_text[key] = given_unit
         else:
-            match = UNIT_SUFFIX.match(header[i])
-            if match and match.group("unit").strip():
-                text = match.group("unit").strip()
+            text = (split_unit(header[i])[1] or "").strip()
+            if text:
                 unit_of[key] = _unit_for(key, text, f"{path}:1: column '{header[i]}'")
                 unit_text[key] = text
             else:
@@ -171,7 +132,7 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
             if i >= len(row):
                 raise TavrinError(f"{where}: no value in column '{header[i]}' (the row has {len(row)} values)")
             text = row[i].strip()
-            raw[key].append(_number(text, where, header[i]))
+            raw[key].append(strict_number(text, where, header[i]))
             texts[key].append(text)
         if len(lines) and not raw["time"][-1] > raw["time"][-2]:
             raise TavrinError(f"{where}: {header[index['time']]}: time {texts['time'][-1]} is not after the time "

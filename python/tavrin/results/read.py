@@ -23,7 +23,8 @@ from __future__ import annotations
 from pathlib import Path
 
 from tavrin.errors import TavrinError
-from tavrin.results.files import read_lines, read_record, read_series, read_summary, strict_number
+from tavrin.files import read_lines, strict_number
+from tavrin.results.files import read_record, read_series, read_summary
 from tavrin.results.layout import (
     DEFUEL_SIGNATURE,
     RECORD_NAME,
@@ -216,7 +217,7 @@ def _sheet_values(path: Path) -> list[float]:
         fields = line.split(",")
         if len(fields) != 12:
             raise TavrinError(f"{path}:{line_no}: expected 2 text fields and 10 numbers, found {len(fields)} fields")
-        values.append(strict_number(path, line_no, fields[2], "value"))
+        values.append(strict_number(fields[2], f"{path}:{line_no}", "value"))
     return values
 
 

@@ -8,13 +8,12 @@ the engine version. A cell whose hash matches is not run again.
 from __future__ import annotations
 
 import hashlib
-import os
 from dataclasses import dataclass
 from pathlib import Path
 
 from tavrin.engine.folder import SHEET_NAME, STATUS_NAME, clear_results, is_fill_result
 from tavrin.errors import TavrinError
-from tavrin.files import write_atomic
+from tavrin.files import write_atomic, write_bytes_atomic
 from tavrin.results.read import read as read_results
 
 HASH_NAME = "cell.hash"
@@ -59,17 +58,6 @@ class Cell:
 
 def cell_hash(sheet: str, version: str) -> str:
     return hashlib.sha256(f"{version}\n{sheet}".encode("utf-8")).hexdigest()
-
-
-# ---------------------------------------------------------------------------------------------------------
-# Cell folders
-
-
-def write_bytes_atomic(path: Path, data: bytes) -> None:
-    tmp = path.with_name(f".{path.name}.part")
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
 
 
 def reused_rows(folder: Path, cell: Cell, version: str) -> list[dict] | None:
