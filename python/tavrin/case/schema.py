@@ -1,12 +1,32 @@
-"""The declared schema of the case files: every key with its type, dimension, range and help text.
+"""The declared schema of the input files: case files, their ``measured`` section and the matrix files of
+tables; every key with its type, dimension, range and help text.
 
-The rules and their checker are in ``tavrin.case.rules``.
+The rules and their checker are in ``tavrin.case.rules``; what the rules cannot say (a tank that feeds one
+line only, a value given twice along an axis) the loaders check with the same checker.
 """
 
 from __future__ import annotations
 
+from dataclasses import replace
+
 from tavrin import units
-from tavrin.case.rules import Anything, Boolean, Choice, Integer, ListOf, Map, MapOf, Number, Quantity, Ref, Text
+from tavrin.case.rules import (
+    Anything,
+    Boolean,
+    Choice,
+    Either,
+    Empty,
+    FilePath,
+    Integer,
+    ListOf,
+    Map,
+    MapOf,
+    Number,
+    Quantity,
+    Ref,
+    Rule,
+    Text,
+)
 
 # --------------------------------------------------------------------------------------------
 # The schema. Ranges keep values inside what the engines and their property grids (200-500 K,
@@ -110,7 +130,7 @@ def case_schema(kind: str) -> tuple[Map, dict]:
         "materials": MapOf(help="wall materials by name", item=_material()),
         "tanks": MapOf(help="tanks by name", item=_tank(kind)),
         "flow_path": Ref(help="the line fed by the station (pipes, fitting, next/branches/tank)", name="line"),
-        "measured": Anything(help="measured data for the report", default=None),
+        "measured": replace(measured_schema(), default=None),
     }
     soc_ref = _q(units.PRESSURE, "nominal working pressure of the SOC reference: 70, 50 or 35 MPa", low=0.0, high=100.0, default=70.0)
     if kind == "fill":
@@ -200,3 +220,67 @@ def case_schema(kind: str) -> tuple[Map, dict]:
             exactly_one=(("pressure", "temperature", "soc"),),
         )
     return Map(help="a case", fields=top), {"line": _line(kind)}
+
+
+def measured_schema() -> Map:
+    """The ``measured`` section of a case file: the log to lay over the simulated curves of the report."""
+    return Map(
+        help="file, columns and optionally time and tcool",
+        fields={
+            "file": Text(help="the measured log (CSV), relative to the case file", free=True),
+            "time": Text(help="the log's time column, in s (default: its first column)", free=True, default=None),
+            "tcool": Quantity(help="the precooling temperature of the sweep point the log belongs to, e.g. '-40 degC'",
+                              dim=units.TEMPERATURE, low=-273.15, bare=True, default=None),
+            "columns": MapOf(help="'measured column: simulated column' lines", key=Text(free=True),
+                             item=Text(help="a simulated column: its name or a part that fits one column", free=True)),
+        },
+    )
+
+
+def matrix_schema() -> Map:
+    """A matrix file: the base fill case and the axes of a table, with the case schema's own rules for the
+    values the axes set."""
+    top, _ = case_schema("fill")
+    station = top.fields["station"].fields
+    sweep = station["precooling"].fields
+    precooling = Either(
+        help="one temperature ('-40 degC') or a mapping of start, end and step",
+        choices=(sweep["start"], Map(help="start, end and step of the precooling sweep",
+                                     fields={k: sweep[k] for k in ("start", "end", "step")})),
+        default=None,
+    )
+    overrides = {"precooling": precooling,
+                 "target_temperature": replace(station["limits"].fields["tank_temperature"], default=None)}
+
+    def axis(value: Rule, what: str) -> ListOf:
+        item = Map(help=f"value (the {what}), precooling, target_temperature",
+                   fields={"value": replace(value, help=f"the {what}"), **overrides})
+        return ListOf(help=f"{what}s: one or a list, each a value or a mapping of value and overrides",
+                      item=Either(help=f"a value or a mapping of value and overrides ({value.help})",
+                                  choices=(value, item)),
+                      single=True, default=None)
+
+    case_file = FilePath(help="give a case file (YAML), relative to this file")
+    changes = MapOf(help="names to the keys they change", item=MapOf(help="keys to their new values", item=Anything()))
+    variant = Either(
+        help="empty (the base case's tanks), a case file, or a mapping of case or tanks/materials and overrides",
+        choices=(Empty(), case_file, Map(help="case or tanks/materials, precooling, target_temperature", fields={
+            "case": replace(case_file, default=None),
+            "tanks": replace(changes, help="tank names to the keys they change", default=None),
+            "materials": replace(changes, help="material names to materials", default=None),
+            **overrides,
+        })),
+    )
+    axes = {
+        "ambient_temperature": axis(top.fields["ambient_temperature"], "ambient temperature"),
+        "initial_pressure": axis(top.fields["initial_state"].fields["pressure"], "initial pressure"),
+        "tank_systems": Either(help="a list of case files or a mapping of names to variants", default=None,
+                               choices=(ListOf(help="case files", item=case_file), MapOf(help="tank systems by name",
+                                                                                         item=variant))),
+        "precooling": precooling,
+    }
+    return Map(help="title, base, axes", fields={
+        "title": Text(help="the table's title", free=True, default=None),
+        "base": replace(case_file, help="the fill case file the table varies"),
+        "axes": Map(help=", ".join(axes), fields=axes, default=None),
+    })

@@ -19,7 +19,6 @@ from tavrin.results.read import read as read_results
 HASH_NAME = "cell.hash"
 ERROR_NAME = "error.txt"
 TABLE_NAME = "table.csv"
-OVERRIDE_KEYS = ("precooling", "target_temperature")
 
 
 # Columns of table.csv, in order; the result columns keep the summary file's own names.

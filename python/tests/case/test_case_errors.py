@@ -87,6 +87,11 @@ BAD_CASES = [
     (DEFUEL, "  soc: 92.1 %\n", "  pressure: 5 MPa\n", "14: stop.soc_reference: only a stop on 'soc' takes a reference pressure"),
     (DEFUEL, "length: 0.5 m, material", "length: 0.5 m, bends: 1, material",
      "57: flow_path.branches[1].pipes[1].bends: unknown key; allowed keys: inner_diameter, outer_diameter, length, material, outer_heat_transfer"),
+    # The measured section is declared in the schema too, so a case file is checked as a whole.
+    (FILL, "kind: fill\n", "kind: fill\nmeasured: {file: log.csv, tcool: cold, columns: {T3: tank 3 gas temp}}\n",
+     "3: measured.tcool: 'cold' is not a number with a unit"),
+    (FILL, "kind: fill\n", "kind: fill\nmeasured: {file: log.csv, columns: {}}\n",
+     "3: measured.columns: has no entries; give at least 1 ('measured column: simulated column' lines)"),
 ]
 
 
