@@ -11,7 +11,7 @@ from __future__ import annotations
 
 from pathlib import Path
 
-from tavrin import __version__
+from tavrin.version import __version__
 from tavrin.errors import TavrinError
 from tavrin.files import write_atomic
 from tavrin.measured.case_section import measured_from_case

@@ -15,7 +15,7 @@ from pathlib import Path
 import numpy as np
 import pandas as pd
 
-from tavrin import __version__
+from tavrin.version import __version__
 from tavrin.files import write_atomic
 from tavrin.report.figures import Figure, figure_svg, new_figure
 from tavrin.report.page import esc, figure_html, html_table, page_html
