@@ -24,7 +24,7 @@ def imported(tree: ast.AST) -> list[tuple[str, str, int]]:
         if isinstance(node, ast.Import):
             found += [(alias.name, "", node.lineno) for alias in node.names if alias.name.startswith("tavrin")]
         elif isinstance(node, ast.ImportFrom) and node.level == 0 and (node.module or "").startswith("tavrin"):
-            found += [(node.module, alias.name, node.lineno) for alias in node.names]
+            found += [(node.module or "", alias.name, node.lineno) for alias in node.names]
     return found
 
 

@@ -97,14 +97,14 @@ class Map(Rule):
 class MapOf(Rule):
     """A mapping of user names to items (materials, tanks)."""
 
-    item: Rule = None
+    item: Rule = field(default_factory=Anything)
     key: Rule = field(default_factory=Text)
     min_items: int = 1
 
 
 @dataclass
 class ListOf(Rule):
-    item: Rule = None
+    item: Rule = field(default_factory=Anything)
     min_items: int = 1
     single: bool = False  # one item may be written without the list around it
 
@@ -267,7 +267,8 @@ class Checker:
         if rule.free and "\n" not in value:
             return value
         if "," in value or "\n" in value or "\r" in value or not value.strip():
-            self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line breaks")
+            self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line "
+                      "breaks")
         return value
 
     def _anything(self, value, rule, path, line):
@@ -320,7 +321,8 @@ class Checker:
             if len(given) != 1:
                 names = ", ".join(f"'{k}'" for k in group)
                 if given:
-                    self.fail(value.key_line[given[1]], path or self.root, f"give only one of {names}, not both '{given[0]}' and '{given[1]}'")
+                    self.fail(value.key_line[given[1]], path or self.root,
+                              f"give only one of {names}, not both '{given[0]}' and '{given[1]}'")
                 self.fail(value.line, path or self.root, f"missing one of the keys {names}")
         return out
 

@@ -85,12 +85,14 @@ def _line(kind: str) -> Map:
                 help="the end fitting: kind and flow_coefficient",
                 fields={
                     "kind": Choice(help="kind of end fitting", values=FITTING_KINDS),
-                    "flow_coefficient": Number(help="flow coefficient above 0 (meaning set by the valve model)", low=0.0),
+                    "flow_coefficient": Number(help="flow coefficient above 0 (meaning set by the valve model)",
+                                               low=0.0),
                     "name": Text(help="name of the fitting", default=None),
                 },
             ),
             "next": Ref(help="the line fed by this one", name="line", default=None),
-            "branches": ListOf(help="at least two lines fed in parallel", item=Ref(name="line"), min_items=2, default=None),
+            "branches": ListOf(help="at least two lines fed in parallel", item=Ref(name="line"), min_items=2,
+                               default=None),
             "tank": Text(help="name of the tank of the 'tanks' section fed by this line", default=None),
         },
         exactly_one=(("next", "branches", "tank"),),
@@ -132,7 +134,8 @@ def case_schema(kind: str) -> tuple[Map, dict]:
         "flow_path": Ref(help="the line fed by the station (pipes, fitting, next/branches/tank)", name="line"),
         "measured": replace(measured_schema(), default=None),
     }
-    soc_ref = _q(units.PRESSURE, "nominal working pressure of the SOC reference: 70, 50 or 35 MPa", low=0.0, high=100.0, default=70.0)
+    soc_ref = _q(units.PRESSURE, "nominal working pressure of the SOC reference: 70, 50 or 35 MPa", low=0.0,
+                 high=100.0, default=70.0)
     if kind == "fill":
         top["initial_state"] = Map(
             help="pressure, tank_temperature",
@@ -154,8 +157,10 @@ def case_schema(kind: str) -> tuple[Map, dict]:
                 "precooling": Map(
                     help="start, end, step of the precooling sweep",
                     fields={
-                        "start": _q(units.TEMPERATURE, "first precooling temperature, e.g. '-40 degC'", low=-73.15, high=226.85, low_open=False),
-                        "end": _q(units.TEMPERATURE, "last precooling temperature, e.g. '-20 degC'", low=-73.15, high=226.85, low_open=False),
+                        "start": _q(units.TEMPERATURE, "first precooling temperature, e.g. '-40 degC'", low=-73.15,
+                                    high=226.85, low_open=False),
+                        "end": _q(units.TEMPERATURE, "last precooling temperature, e.g. '-20 degC'", low=-73.15,
+                                  high=226.85, low_open=False),
                         "step": _q(units.TEMPERATURE_DIFFERENCE, "sweep step, e.g. '10 K'", low=0.0, high=300.0),
                         "ramp_from_ambient": Boolean(
                             help="true: the delivered gas falls from ambient over the first 30 s", default=False
@@ -165,16 +170,21 @@ def case_schema(kind: str) -> tuple[Map, dict]:
                 "ramp_rate": Map(
                     help="initial and lower_bound of the ramp-rate search",
                     fields={
-                        "initial": _q(units.RAMP_RATE, "first ramp rate tried, e.g. '30 MPa/min'", low=0.0, high=1000.0),
+                        "initial": _q(units.RAMP_RATE, "first ramp rate tried, e.g. '30 MPa/min'", low=0.0,
+                                      high=1000.0),
                         "lower_bound": _q(units.RAMP_RATE, "lowest ramp rate, e.g. '1 MPa/min'", low=0.0, high=1000.0),
                     },
                 ),
                 "limits": Map(
                     help="tank_temperature, peak_flow, hose_pressure",
                     fields={
-                        "tank_temperature": _q(units.TEMPERATURE, "target (highest) tank gas temperature, e.g. '85 degC'", low=-73.15, high=226.85),
-                        "peak_flow": _q(units.MASS_FLOW_KG, "allowable peak mass flow, e.g. '60 g/s'", low=0.0, high=100.0),
-                        "hose_pressure": _q(units.PRESSURE, "upper limit of the hose pressure, e.g. '87.5 MPa'", low=0.0, high=200.0),
+                        "tank_temperature": _q(units.TEMPERATURE,
+                                               "target (highest) tank gas temperature, e.g. '85 degC'",
+                                               low=-73.15, high=226.85),
+                        "peak_flow": _q(units.MASS_FLOW_KG, "allowable peak mass flow, e.g. '60 g/s'", low=0.0,
+                                        high=100.0),
+                        "hose_pressure": _q(units.PRESSURE, "upper limit of the hose pressure, e.g. '87.5 MPa'",
+                                            low=0.0, high=200.0),
                     },
                 ),
                 "valve_model": Integer(help="flow formula of the fittings: 1, 2, 3 or 4", low=1, high=4),
@@ -184,12 +194,15 @@ def case_schema(kind: str) -> tuple[Map, dict]:
             help="soc or pressure, nominal_end_pressure",
             fields={
                 "soc": _q(units.SOC, "state of charge at which the fill ends, e.g. '100 %'", low=0.0, high=200.0),
-                "pressure": _q(units.PRESSURE, "highest tank pressure at which the fill ends, e.g. '70 MPa'", low=0.0, high=100.0),
+                "pressure": _q(units.PRESSURE, "highest tank pressure at which the fill ends, e.g. '70 MPa'", low=0.0,
+                               high=100.0),
                 "soc_reference": soc_ref,
                 "decided_by": Choice(
-                    help="'coldest tank' or 'hottest tank'", values=("coldest tank", "hottest tank"), default="coldest tank"
+                    help="'coldest tank' or 'hottest tank'", values=("coldest tank",
+                                                                     "hottest tank"), default="coldest tank"
                 ),
-                "nominal_end_pressure": _q(units.PRESSURE, "end pressure of the nominal fill time, e.g. '70 MPa'", low=0.0, high=200.0),
+                "nominal_end_pressure": _q(units.PRESSURE, "end pressure of the nominal fill time, e.g. '70 MPa'",
+                                           low=0.0, high=200.0),
             },
             exactly_one=(("soc", "pressure"),),
         )
@@ -198,23 +211,29 @@ def case_schema(kind: str) -> tuple[Map, dict]:
             help="pressure, gas_temperature",
             fields={
                 "pressure": _q(units.PRESSURE, "initial pressure, e.g. '70 MPa'", low=0.0, high=100.0),
-                "gas_temperature": _q(units.TEMPERATURE, "initial tank gas temperature, e.g. '25 degC'", low=-73.15, high=226.85),
+                "gas_temperature": _q(units.TEMPERATURE, "initial tank gas temperature, e.g. '25 degC'", low=-73.15,
+                                      high=226.85),
             },
         )
         top["control"] = Map(
             help="flow or ramp_rate",
             fields={
                 "flow": _q(units.MASS_FLOW_G, "discharge flow target, e.g. '2 g/s'", low=0.0, high=10000.0),
-                "ramp_rate": _q(units.RAMP_RATE, "regulator pressure ramp rate, e.g. '2 MPa/min'", low=0.0, high=1000.0),
+                "ramp_rate": _q(units.RAMP_RATE, "regulator pressure ramp rate, e.g. '2 MPa/min'", low=0.0,
+                                high=1000.0),
             },
             exactly_one=(("flow", "ramp_rate"),),
         )
         top["stop"] = Map(
             help="pressure, temperature or soc",
             fields={
-                "pressure": _q(units.PRESSURE, "highest tank pressure at which the discharge ends, e.g. '5 MPa'", low=0.0, high=100.0, low_open=False),
-                "temperature": _q(units.TEMPERATURE, "highest tank gas temperature at which the discharge ends, e.g. '-40 degC'", low=-273.15, high=226.85),
-                "soc": _q(units.SOC, "highest state of charge at which the discharge ends, e.g. '10 %'", low=0.0, high=200.0, low_open=False),
+                "pressure": _q(units.PRESSURE, "highest tank pressure at which the discharge ends, e.g. '5 MPa'",
+                               low=0.0, high=100.0, low_open=False),
+                "temperature": _q(units.TEMPERATURE,
+                                  "highest tank gas temperature at which the discharge ends, e.g. '-40 degC'",
+                                  low=-273.15, high=226.85),
+                "soc": _q(units.SOC, "highest state of charge at which the discharge ends, e.g. '10 %'", low=0.0,
+                          high=200.0, low_open=False),
                 "soc_reference": soc_ref,
             },
             exactly_one=(("pressure", "temperature", "soc"),),

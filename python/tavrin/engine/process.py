@@ -59,15 +59,17 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
     except OSError as error:
         raise TavrinError(f"{program}: the engine cannot be started ({error.strerror})") from error
+    assert proc.stdout is not None and proc.stderr is not None  # both are pipes
+    stdout, stderr_pipe = proc.stdout, proc.stderr
     errors: list[bytes] = []
-    reader = threading.Thread(target=lambda: errors.append(proc.stderr.read()), daemon=True)
+    reader = threading.Thread(target=lambda: errors.append(stderr_pipe.read()), daemon=True)
     reader.start()
     out_text: list[str] = []
     pending = ""
     restore = _stop_on_termination()
     try:
         while True:
-            chunk = os.read(proc.stdout.fileno(), 65536)
+            chunk = os.read(stdout.fileno(), 65536)
             if not chunk:
                 break
             text = chunk.decode("utf-8", errors="replace")
@@ -89,8 +91,8 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     finally:
         restore()
     reader.join()
-    proc.stdout.close()
-    proc.stderr.close()
+    stdout.close()
+    stderr_pipe.close()
     stderr = b"".join(errors).decode("utf-8", errors="replace")
     run = EngineRun(folder, status if status >= 0 else 128 - status, "".join(out_text),
                     [line for line in stderr.splitlines() if line.strip()])
@@ -114,7 +116,6 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
         raise TavrinError(f"{folder / STATUS_NAME}: {program.name} ended without finishing (status "
                           f"'{read_status(folder)}', finished is 1)")
     return run
-
 
 
 def _stop_on_termination() -> Callable[[], None]:

@@ -24,7 +24,7 @@ def read_measured_log(path: Path, time_column: str | None, wanted: list[str]) ->
                 f"{path}:1: no column '{name}' in the measured log (columns: {', '.join(header)})"
             )
     index = {name: header.index(name) for name in [time_column] + wanted}
-    data = {name: [] for name in index}
+    data: dict[str, list[float]] = {name: [] for name in index}
     for line_no, row in enumerate(rows[1:], start=2):
         if not any(cell.strip() for cell in row):
             continue

@@ -52,7 +52,8 @@ def write_replay_report(res: ReplayResults, *, case_file: Path | None = None, pa
         sections.append(("measured", "Measured and simulated", f"<p>{esc(_NOTE)}</p>" + _text_table(
             ["Measured", "Simulated", "Largest |difference|", "at [s]", "RMS difference", "samples compared",
              "outside the span", "blank"],
-            [(m, sim, d["max_abs"], d["at_time"], d["rms"], d["used"], d["outside"], d["empty"]) for m, sim, d in rows])))
+            [(m, sim, d["max_abs"], d["at_time"], d["rms"], d["used"], d["outside"], d["empty"])
+             for m, sim, d in rows])))
     if case_file is not None:
         try:
             text = Path(case_file).read_text(encoding="utf-8")
@@ -160,7 +161,7 @@ def _comparisons(res: ReplayResults, pairs: list[Pair], png_dir: Path | None, st
 
 def _summary_rows(summary: dict) -> list[tuple]:
     """The summary's lines, a per-tank line once per tank."""
-    rows = []
+    rows: list[tuple] = []
     for title, value in summary.items():
         if isinstance(value, list):
             for v, tank in value:

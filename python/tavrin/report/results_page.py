@@ -10,6 +10,7 @@ there is no script and no external reference, so it opens offline and can be mai
 from __future__ import annotations
 
 from pathlib import Path
+from typing import Any
 
 from tavrin.version import __version__
 from tavrin.errors import TavrinError
@@ -77,7 +78,9 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
     if measured is None and case_file is not None:
         measured = measured_from_case(case_file)
     elif isinstance(measured, dict):
-        measured = Measured(**{**measured, "file": Path(measured["file"])})
+        fields: dict[str, Any] = dict(measured)
+        fields["file"] = Path(fields["file"])
+        measured = Measured(**fields)
     output = Path(output) if output is not None else folder / "report.html"
     if output.is_dir():
         output = output / "report.html"
@@ -145,7 +148,7 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
     else:
         sections.append(("summary", "Summary", defuel_summary_html(res, sheet_values)))
         sections.append(("figures", "Discharge", "".join(figure_html(f) for f in figures)))
-    if comparisons:
+    if comparisons and series_for_measured is not None and measured is not None:
         span = (float(series_for_measured["Time [s]"].iloc[0]), float(series_for_measured["Time [s]"].iloc[-1]))
         sections.append(("measured", "Measured against simulated",
                          measured_html(comparisons, measured, span, overlay_tcool)

@@ -36,6 +36,7 @@ PARAM_TEXT = {
     70: "vessel flag [-]", 100: "tank number [-]",
 }
 
+
 @dataclass
 class Row:
     name: str

@@ -40,7 +40,8 @@ def read_rows(path: str | Path) -> list[Row]:
             continue
         fields = line.split(",")
         if len(fields) != 12:
-            raise TavrinError(f"{path}:{lineno}: expected 10 numbers after the two text fields, found {max(0, len(fields) - 2)}")
+            raise TavrinError(f"{path}:{lineno}: expected 10 numbers after the two text fields, "
+                              f"found {max(0, len(fields) - 2)}")
         values = []
         for k, text_value in enumerate(fields[2:], start=1):
             try:
@@ -62,10 +63,10 @@ def sheet_kind(rows: list[Row]) -> str:
     return "defuel" if all(r.value == 0.0 for r in rows[:19]) else "fill"
 
 
-def _common_name(rows: list[Row], fallback: str) -> str:
-    """The name the rows of one element or component share; ``fallback`` when they name parameters instead."""
+def _common_name(rows: list[Row]) -> str | None:
+    """The name the rows of one element or component share; None when they name parameters instead."""
     names = {r.name.strip() for r in rows}
-    return names.pop() if len(names) == 1 and "" not in names else fallback
+    return names.pop() if len(names) == 1 and "" not in names else None
 
 
 def case_from_sheet(path: str | Path) -> Case:
@@ -83,7 +84,8 @@ def case_from_sheet(path: str | Path) -> Case:
             flow.fail(row, str(problem))
     ambient = fields.pop("ambient_temperature")
     # The settings' initial pressure is the lowest tank's; the tanks at it need no pressure of their own.
-    fields["initial_pressure"] = min(t.initial_pressure for t in tanks) if tanks else 100.0
+    pressures = [t.initial_pressure for t in tanks if t.initial_pressure is not None]  # each tank has one here
+    fields["initial_pressure"] = min(pressures) if pressures else 100.0
     for t in tanks:
         if t.initial_pressure == fields["initial_pressure"]:
             t.initial_pressure = None
@@ -159,7 +161,7 @@ class _FlowPath:
         if len(elems) != 1:
             self.fail(rs[0], f"tank component {c} spans elements {sorted(elems)}; a tank is one element")
         p = self.params(rs, TANK_IDS_FILL if self.fill else TANK_IDS_DEFUEL, "a tank")
-        name = _common_name(rs, f"Tank {int(p.get(100, len(self.tanks) + 1))}")
+        name = _common_name(rs) or f"Tank {int(p.get(100, len(self.tanks) + 1))}"
         liner = Layer(self.material((p[16], p[17], p[18]), "liner"), p[15])
         shell = Layer(self.material((p[20], p[21], p[22]), "CFRP shell"), p[19])
         tank = Tank(name, int(p.get(100, 1 if not self.tanks else 0)), p[11], p[12], p[14], liner, shell, p[10],
@@ -185,7 +187,7 @@ class _FlowPath:
             self.fail(rs[-1], f"line component {c} has no end fitting (id 23, 24, 27 or 28) on its last element {last}")
         if len(elems) < 2:
             self.fail(rs[0], f"line component {c} has no pipe element before its end fitting")
-        name = _common_name([r for r in rs if r.element != last], f"Line {c}")
+        name = _common_name([r for r in rs if r.element != last]) or f"Line {c}"
         pipes = []
         for e in elems[:-1]:
             p = self.params(by_elem[e], PIPE_IDS_FILL if self.fill else PIPE_IDS_DEFUEL, "a pipe")
@@ -198,7 +200,7 @@ class _FlowPath:
         kind_name = {24: "nozzle", 27: "manifold", 28: "receptacle"}.get(f_row.param_id)
         if kind_name is None:
             kind_name = "tank valve" if feeds_tank else "breakaway"
-        line = Line(pipes, Fitting(kind_name, f_row.value, _common_name(by_elem[last], None)), name)
+        line = Line(pipes, Fitting(kind_name, f_row.value, _common_name(by_elem[last])), name)
         if feeds_tank:
             self.numbering.append(kids[0])
             line.tank = self.tank(kids[0])

@@ -7,27 +7,35 @@ A row's ``write`` gives its number for a case; its ``read`` gives the settings f
 
 from __future__ import annotations
 
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import Any, Callable
 
 from tavrin import units
-from tavrin.case.model import Case
+from tavrin.case.model import Case, DefuelSettings, FillSettings
 
 SOC_MODES = {70.0: 2, 50.0: 3, 35.0: 4}  # SOC reference pressure (MPa) -> SOC mode of a fill
 SOC_REFERENCES = {mode: pressure for pressure, mode in SOC_MODES.items()}
 DEFUEL_STOP_CODES = {"pressure": 0, "temperature": 1}  # a defueling's stop on SOC takes its SOC mode
 
 
+def _unused_write(case: Case) -> float:
+    return 0.0
+
+
+def _unused_read(value: float) -> dict[str, Any]:
+    return {}
+
+
 @dataclass(frozen=True)
 class Scalar:
     name: str
     description: str
-    write: Callable[[Case], float] = lambda case: 0.0
-    read: Callable[[float], dict[str, Any]] = field(default=lambda value: {})
+    write: Callable[[Case], float] = _unused_write
+    read: Callable[[float], dict[str, Any]] = _unused_read
 
 
-def _settings(case: Case):
-    return case.fill if case.kind == "fill" else case.defuel
+def _settings(case: Case) -> FillSettings | DefuelSettings:
+    return case.settings
 
 
 def _value(name: str, description: str, key: str) -> Scalar:
@@ -56,7 +64,7 @@ def _soc_mode_read(v: float) -> dict:
 
 
 def _soc_mode_write(case: Case) -> float:
-    f = case.fill
+    f = case.fill_settings
     return 0 if f.stop_quantity == "pressure" else SOC_MODES[f.soc_reference]
 
 
@@ -67,7 +75,7 @@ def _stop_code_read(v: float) -> dict:
 
 
 def _stop_code_write(case: Case) -> float:
-    d = case.defuel
+    d = case.defuel_settings
     code = DEFUEL_STOP_CODES.get(d.stop_quantity)
     return code if code is not None else SOC_MODES[d.soc_reference]
 
@@ -79,10 +87,10 @@ FILL_SCALARS = (
     _UNUSED,
     Scalar("SOC mode", "0 pressure / 2-4 SOC at 70/50/35 MPa [-]", _soc_mode_write, _soc_mode_read),
     _value("Fill target", "MPa or SOC [%]", "stop_value"),
-    Scalar("End on hottest tank", "flag [-]", lambda case: 1 if case.fill.decided_by == "hottest tank" else 0,
+    Scalar("End on hottest tank", "flag [-]", lambda case: 1 if case.fill_settings.decided_by == "hottest tank" else 0,
            lambda v: {"decided_by": "hottest tank" if v > 0 else "coldest tank"}),
     # The engine replaces this row by each temperature of the sweep; it is written as the first one.
-    Scalar("Precooling", "replaced by the sweep [degC]", lambda case: case.fill.precool_start),
+    Scalar("Precooling", "replaced by the sweep [degC]", lambda case: case.fill_settings.precool_start),
     _value("Sweep start", "precooling temperature [degC]", "precool_start"),
     _value("Sweep end", "precooling temperature [degC]", "precool_end"),
     _value("Sweep step", "[degC]", "precool_step"),
@@ -95,13 +103,15 @@ FILL_SCALARS = (
     _value("Hose pressure limit", "[MPa]", "hose_pressure"),
     _flag("Precool ramp", "flag [-]", "ramp_from_ambient", "precool ramp flag"),
     _value("Initial temp offset", "[K]", "temperature_offset"),
-    Scalar("Valve model", "[-]", lambda case: case.fill.valve_model, lambda v: {"valve_model": int(v + 0.001)}),
+    Scalar("Valve model", "[-]", lambda case: case.fill_settings.valve_model,
+           lambda v: {"valve_model": int(v + 0.001)}),
     _value("Nominal end pressure", "[MPa]", "nominal_end_pressure"),
 ) + (_UNUSED,) * 5
 
 DEFUEL_SCALARS = tuple(Scalar(f"Fueling row {r} (not used by defueling)", "-") for r in range(1, 20)) + (
     _value("Ambient temperature", "degC", "ambient_temperature"),
-    Scalar("Control selector (0 ramp rate / 1 flow)", "-", lambda case: 1 if case.defuel.control == "flow" else 0,
+    Scalar("Control selector (0 ramp rate / 1 flow)", "-",
+           lambda case: 1 if case.defuel_settings.control == "flow" else 0,
            lambda v: {"control": "ramp_rate" if v < 0.001 else "flow"}),
     _value("Ramp rate or flow target", "MPa/min or g/s", "control_value"),
     Scalar("Stop criterion (0 p / 1 T / 2-4 SOC)", "-", _stop_code_write, _stop_code_read),

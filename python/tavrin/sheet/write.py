@@ -36,12 +36,13 @@ def sheet_rows(case: Case) -> list[Row]:
     rows = _scalar_rows(case)
     fill = case.kind == "fill"
     counter = {"comp": 0, "elem": 0}
-    settings = case.fill if fill else case.defuel
+    settings = case.settings
 
     def tank_rows(tank: Tank, comp: int, elem: int, parent: int):
         p0 = tank.initial_pressure if tank.initial_pressure is not None else settings.initial_pressure
         by_id = {
-            1: tank.initial_temperature if tank.initial_temperature is not None else getattr(settings, "gas_temperature", 0.0),
+            1: (tank.initial_temperature if tank.initial_temperature is not None
+                else getattr(settings, "gas_temperature", 0.0)),
             2: p0, 10: tank.outer_heat_transfer, 11: tank.volume, 12: tank.inner_area, 14: tank.inner_diameter,
             15: tank.liner.thickness, 16: tank.liner.material.density, 17: tank.liner.material.conductivity,
             18: tank.liner.material.specific_heat, 19: tank.shell.thickness, 20: tank.shell.material.density,
@@ -65,10 +66,12 @@ def sheet_rows(case: Case) -> list[Row]:
         children = max(1, len(line.children))
         fname = line.fitting.name or line.fitting.kind.capitalize()
         if not fill:
-            rows.append(_row(fname, "fitting inner diameter [m]", FITTING_BORE, 3, comp, counter["elem"], children, parent))
-            rows.append(_row(fname, "fitting outer diameter [m]", FITTING_OUTER, 4, comp, counter["elem"], children, parent))
+            elem = counter["elem"]
+            rows.append(_row(fname, "fitting inner diameter [m]", FITTING_BORE, 3, comp, elem, children, parent))
+            rows.append(_row(fname, "fitting outer diameter [m]", FITTING_OUTER, 4, comp, elem, children, parent))
         pid = FITTING_IDS[line.fitting.kind]
-        rows.append(_row(fname, PARAM_TEXT[pid], line.fitting.flow_coefficient, pid, comp, counter["elem"], children, parent))
+        rows.append(_row(fname, PARAM_TEXT[pid], line.fitting.flow_coefficient, pid, comp, counter["elem"], children,
+                         parent))
         if line.tank is not None:
             counter["comp"] += 1
             counter["elem"] += 1

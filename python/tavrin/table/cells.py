@@ -14,6 +14,7 @@ from pathlib import Path
 from tavrin.engine.folder import SHEET_NAME, STATUS_NAME, clear_results, is_fill_result
 from tavrin.errors import TavrinError
 from tavrin.files import write_atomic, write_bytes_atomic
+from tavrin.results.model import FillResults
 from tavrin.results.read import read as read_results
 
 HASH_NAME = "cell.hash"
@@ -75,6 +76,8 @@ def reused_rows(folder: Path, cell: Cell, version: str) -> list[dict] | None:
 
 def cell_rows(cell: Cell, folder: Path) -> list[dict]:
     found = read_results(folder)
+    if not isinstance(found, FillResults):
+        raise TavrinError(f"{folder}: holds a defueling's results, not a fill's")
     rows = []
     for point in found.points:
         s = point.summary

@@ -82,17 +82,19 @@ def load_matrix(path: str | Path) -> Matrix:
     base_tree = load_yaml(matrix["base"])
     base = case_from_tree(base_tree, str(matrix["base"]))
     if base.kind != "fill":
-        checker.fail(tree.value_line["base"], "base", f"'{tree['base']}' is a {base.kind} case; a table needs a fill case")
+        checker.fail(tree.value_line["base"], "base",
+                     f"'{tree['base']}' is a {base.kind} case; a table needs a fill case")
     axes = matrix.get("axes") or Mapping(tree.line)
     sweep = _sweep(checker, axes, "precooling", "axes.precooling") if "precooling" in axes else None
     ambient = _axis(checker, axes, "ambient_temperature", "degC")
     pressures = _axis(checker, axes, "initial_pressure", "MPa")
-    systems = _tank_systems(checker, axes, base_tree, base)
+    systems = _tank_systems(checker, axes, base_tree, base, matrix["base"])
 
     # One axis per override key: two axes overriding the same key would leave the cell undecided.
     owners: dict[str, str] = {}
-    for axis_name, values in (("ambient_temperature", ambient), ("initial_pressure", pressures),
-                              ("tank_systems", systems)):
+    axis_values: list[tuple[str, list[AxisValue] | list[TankSystem]]] = [
+        ("ambient_temperature", ambient), ("initial_pressure", pressures), ("tank_systems", systems)]
+    for axis_name, values in axis_values:
         for v in values:
             for k, (_, line) in v.overrides.items():
                 if owners.setdefault(k, axis_name) != axis_name:
@@ -138,7 +140,8 @@ def _axis(checker: Checker, axes: Mapping, name: str, unit: str) -> list[AxisVal
     if name not in axes:
         return [AxisValue(None)]
     items = axes[name]
-    out, seen = [], {}
+    out: list[AxisValue] = []
+    seen: dict[float, int] = {}
     for i, item in enumerate(items):
         line, ikey = items.item_line[i], f"axes.{name}[{i + 1}]"
         overrides = {}
@@ -153,12 +156,12 @@ def _axis(checker: Checker, axes: Mapping, name: str, unit: str) -> list[AxisVal
     return out
 
 
-def _tank_systems(checker: Checker, axes: Mapping, base_tree: Mapping, base: Case) -> list[TankSystem]:
-    stem = base.source.parent.name if base.source.stem == "case" else base.source.stem
+def _tank_systems(checker: Checker, axes: Mapping, base_tree: Mapping, base: Case, base_path: Path) -> list[TankSystem]:
+    stem = base_path.parent.name if base_path.stem == "case" else base_path.stem
     if "tank_systems" not in axes:
         return [TankSystem(stem or "tanks", base)]
     value, key = axes["tank_systems"], "axes.tank_systems"
-    entries: list[tuple[str, object, int]] = []  # name, variant, line
+    entries: list[tuple[str, Mapping | Path | None, int]] = []  # name, variant, line
     if isinstance(value, Sequence):
         for i, path in enumerate(value):
             name = path.parent.name if path.stem == "case" else path.stem
@@ -222,25 +225,27 @@ def safe_name(name: str) -> str:
 
 def prepare_cell(ts: TankSystem, amb: AxisValue, pini: AxisValue, sweep) -> Cell:
     case = ts.case
-    fill = case.fill
+    fill = case.fill_settings
     ambient = amb.value if amb.value is not None else case.ambient_temperature
     pressure = pini.value if pini.value is not None else fill.initial_pressure
     name = f"Tamb={units.format_number(ambient)}C_Pini={units.format_number(pressure)}MPa_{safe_name(ts.name)}"
     overrides = {}
-    for v in (ts, amb, pini):
+    sources: tuple[TankSystem | AxisValue, ...] = (ts, amb, pini)
+    for v in sources:
         overrides.update({k: value for k, (value, _) in v.overrides.items()})
     precooling = overrides.get("precooling", sweep)
     cell = Cell(name, ts.name, ambient, pressure, [])
     try:
         cell_case = with_overrides(case, ambient_temperature=amb.value, initial_pressure=pini.value,
                                    precooling=precooling, target_temperature=overrides.get("target_temperature"))
-        cell.sweep = cell_case.fill.sweep
+        cell.sweep = cell_case.fill_settings.sweep
         cell.chss = 1000.0 * sum(t.volume for t in cell_case.tanks.values())
-        if not cell_case.fill.initial_pressure < cell_case.fill.nominal_end_pressure:
+        settings = cell_case.fill_settings
+        if not settings.initial_pressure < settings.nominal_end_pressure:
             # t-final is counted from the initial to the nominal end pressure: a fill that starts at or
             # above it has no meaningful fill time.
-            raise TavrinError(f"initial pressure {units.format_number(cell_case.fill.initial_pressure)} MPa is not below "
-                              f"the nominal end pressure {units.format_number(cell_case.fill.nominal_end_pressure)} MPa")
+            raise TavrinError(f"initial pressure {units.format_number(settings.initial_pressure)} MPa is not below "
+                              f"the nominal end pressure {units.format_number(settings.nominal_end_pressure)} MPa")
         cell.sheet = format_rows(sheet_rows(cell_case))
     except TavrinError as error:
         cell.error = str(error)
