@@ -34,6 +34,7 @@ from tavrin.results.layout import (
     UNANSWERED_NAME,
 )
 from tavrin.results.model import DefuelResults, FillResults, SweepPoint, bound_by
+from tavrin.sheet.scalars import stop_code
 
 
 def read(folder) -> FillResults | DefuelResults:
@@ -174,7 +175,7 @@ def _read_defuel(folder: Path, path: Path, names: list[str]) -> DefuelResults:
     if sheet is not None:
         rows = _sheet_values(sheet)
         if len(rows) >= 24:
-            results.stop_criterion = _stop_code(rows[22])
+            results.stop_criterion = stop_code(rows[22])
             results.end_value = rows[23]
     return results
 
@@ -224,11 +225,3 @@ def _sheet_values(path: Path) -> list[float]:
 def sheet_scalars(path) -> list[float]:
     """The "value" column of a parameter sheet, row 1 first (for the limits and stop rule of a report)."""
     return _sheet_values(Path(path))
-
-
-def _stop_code(value: float) -> int:
-    """Row 23: the first code 0..4 closer than 0.001 to the value; otherwise 0."""
-    for code in range(5):
-        if abs(value - code) < 0.001:
-            return code
-    return 0

@@ -68,8 +68,13 @@ def _soc_mode_write(case: Case) -> float:
     return 0 if f.stop_quantity == "pressure" else SOC_MODES[f.soc_reference]
 
 
+def stop_code(value: float) -> int:
+    """The stop criterion of a defueling sheet (row 23): the first code 0..4 closer than 0.001; otherwise 0."""
+    return next((c for c in range(5) if abs(value - c) < 0.001), 0)
+
+
 def _stop_code_read(v: float) -> dict:
-    code = next((c for c in range(5) if abs(v - c) < 0.001), 0)
+    code = stop_code(v)
     quantity = {0: "pressure", 1: "temperature"}.get(code, "soc")
     return {"stop_quantity": quantity, "soc_reference": SOC_REFERENCES.get(code, 70.0)}
 
