@@ -280,7 +280,9 @@ def matrix_schema() -> Map:
                       single=True, default=None)
 
     case_file = FilePath(help="give a case file (YAML), relative to this file")
-    changes = MapOf(help="names to the keys they change", item=MapOf(help="keys to their new values", item=Anything()))
+    # A variant may change nothing (an empty mapping): the base case's tanks as they are.
+    changes = MapOf(help="names to the keys they change", min_items=0,
+                    item=MapOf(help="keys to their new values", item=Anything(), min_items=0))
     variant = Either(
         help="empty (the base case's tanks), a case file, or a mapping of case or tanks/materials and overrides",
         choices=(Empty(), case_file, Map(help="case or tanks/materials, precooling, target_temperature", fields={

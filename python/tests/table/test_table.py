@@ -100,6 +100,13 @@ def test_tank_systems_from_case_files(tmp_path):
     assert quick[25:] != big[25:]
 
 
+def test_a_variant_that_changes_nothing_keeps_the_base_tanks(tmp_path):
+    text = "base: BASE\naxes:\n  tank_systems:\n    same: {tanks: {}}\n    also: {tanks: {Tank 3: {}}}\n"
+    matrix = load_matrix(write_matrix(tmp_path, text))
+    assert [(c.name, c.chss) for c in matrix.cells] == [
+        ("Tamb=30C_Pini=20MPa_same", 7.0), ("Tamb=30C_Pini=20MPa_also", 7.0)]
+
+
 @pytest.mark.parametrize("text, message", [
     ("base: BASE\naxis: {}\n", "matrix.yaml:2: axis: unknown key; did you mean 'axes'?"),
     ("axes: {}\n", "matrix.yaml:1: matrix: missing key 'base'"),
