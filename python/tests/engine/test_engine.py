@@ -61,7 +61,8 @@ def test_engine_input_error_reaches_the_user_with_its_exit_status(engines, tmp_p
     sheet.write_text(sheet.read_text().replace("Ambient temperature,degC,20,0,0,0,0,0,0,0,0,0", "Ambient,degC,20,0,0"))
     with pytest.raises(TavrinError) as error:
         run_engine("defuel", folder)
-    assert str(error.value) == f"{folder.resolve() / 'sheet.csv'}:21: expected 10 numbers after the two text fields, found 3"
+    assert str(error.value) == (f"{folder.resolve() / 'sheet.csv'}:21: expected 10 numbers after the two text fields, "
+                                "found 3")
     assert error.value.exit_status == 1
     assert (folder / "status.txt").read_text() == "0"
 
@@ -86,10 +87,12 @@ def test_stopping_the_front_end_stops_the_engine(engines, tmp_path, sig):
     """Ctrl-C (SIGINT) or a plain kill (SIGTERM) of the front end ends the engine and removes its partial results."""
     out = tmp_path / "out"
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    proc = subprocess.Popen([sys.executable, "-m", "tavrin", "fill", str(EXAMPLES / "fueling_70mpa_2tank" / "case.yaml"),
-                             "-o", str(out)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    case = EXAMPLES / "fueling_70mpa_2tank" / "case.yaml"
+    proc = subprocess.Popen([sys.executable, "-m", "tavrin", "fill", str(case), "-o", str(out)], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.monotonic() + 60
-    while time.monotonic() < deadline and not ((out / "status.txt").is_file() and (out / "status.txt").read_text() == "-1"):
+    status = out / "status.txt"
+    while time.monotonic() < deadline and not (status.is_file() and status.read_text() == "-1"):
         time.sleep(0.05)
     time.sleep(0.5)
     proc.send_signal(sig)
@@ -182,7 +185,8 @@ TANK_5 = """\
 BRANCH_5 = """\
       - name: Tank 5 line
         pipes:
-          - {inner_diameter: 5 mm, outer_diameter: 8 mm, length: 1 m, bends: 2, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}
+          - {inner_diameter: 5 mm, outer_diameter: 8 mm, length: 1 m, bends: 2, material: stainless steel,
+             outer_heat_transfer: 5 W/(m^2*K)}
         fitting: {kind: tank valve, flow_coefficient: 0.5, name: Tank 5 valve}
         tank: Tank 5
 """
@@ -236,4 +240,5 @@ def test_sweep_points_without_an_answer_keep_the_answered_ones(engines, tmp_path
     assert dict(zip(table["Tcool [degC]"], table["bound by"])) == {
         **{t: "hose pressure" for t in answered}, **{t: "no answer" for t in unanswered}}
     printed = "\n".join(summary_lines(out))
-    assert closing in printed and printed.count("no answer: APRRhosepress search: at the floor of 5 MPa/min") == len(lines)
+    assert closing in printed
+    assert printed.count("no answer: APRRhosepress search: at the floor of 5 MPa/min") == len(lines)

@@ -283,7 +283,8 @@ def test_sweep_points_without_an_answer_are_read_from_unanswered_txt(fill_copy, 
     assert table["Tcool [degC]"].tolist() == answered + [-30.0]
     assert table["bound by"].tolist() == ["peak flow"] * len(answered) + ["no answer"]
     assert table["note"].iloc[-1] == ("APRRhosepress search: at the floor of 5 MPa/min the ending hose pressure is "
-                                      "28.1653 MPa, above the hose pressure limit of 28.16 MPa less its 0.01 MPa margin")
+                                      "28.1653 MPa, above the hose pressure limit of 28.16 MPa less its 0.01 MPa "
+                                      "margin")
     page = report.write_report(fill_copy, output=tmp_path / "r.html").read_text()
     lead = "Sweep points without an answer" if answered else "No sweep point has an answer"
     assert lead in page and "Tcool -30.0 °C: no answer: APRRhosepress search" in page

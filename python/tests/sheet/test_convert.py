@@ -66,7 +66,8 @@ def test_sheet_with_a_parameter_the_case_cannot_hold(tmp_path):
     text = (EXAMPLES / "fueling_quick_2tank" / "sheet.csv").read_text()
     text = text.replace("Station line,length [m],2.0,5,1,1,", "Station line,length [m],2.0,26,1,1,")
     (tmp_path / "s.csv").write_text(text)
-    with pytest.raises(TavrinError, match=r"s\.csv:28: parameter id 26 of element 1 \(a pipe\) has no place in a case file"):
+    with pytest.raises(TavrinError,
+                       match=r"s\.csv:28: parameter id 26 of element 1 \(a pipe\) has no place in a case file"):
         case_from_sheet(tmp_path / "s.csv")
 
 
