@@ -386,11 +386,12 @@ TEST(CrMath, KernelErrorsWithinTheirBounds) {
   ErrorMeter meter;
   double exp_fast_worst = -1000, exp_accurate_worst = -1000, log_fast_worst = -1000,
          log_accurate_worst = -1000;
-  double pow_fast_worst = -1000;  // relative to 2^-70 + |Y| 2^-64, the rounding test's eps
+  double pow_fast_worst = -1000;  // relative to 2^-66 + |Y| 2^-64, the rounding test's eps
   for (int i = 0; i < 100000; ++i) {
     const double x = i % 2 ? uniform(-700.0, 700.0) : uniform(-1.0, 1.0);
+    const ExpArg fast = exp_reduce_fast(DD{x, 0.0});
     const ExpArg a = exp_reduce(DD{x, 0.0});
-    exp_fast_worst = std::max(exp_fast_worst, meter.error(mpfr_exp, x, exp_fast(a), a.scale));
+    exp_fast_worst = std::max(exp_fast_worst, meter.error(mpfr_exp, x, exp_fast(fast), fast.scale));
     exp_accurate_worst = std::max(exp_accurate_worst, meter.error(mpfr_exp, x, exp_accurate(a), a.scale));
     const double l = i % 3 == 0 ? 1.0 + uniform(-0.3, 0.3) : log_uniform(1e-300, 1e300);
     if (l == 1.0) continue;
@@ -405,11 +406,11 @@ TEST(CrMath, KernelErrorsWithinTheirBounds) {
     yl.lo += l.lo * y;
     yl = fast_two_sum(yl.hi, yl.lo);
     if (yl.hi > 700.0 || yl.hi < -700.0) continue;
-    const ExpArg a = exp_reduce(yl);
+    const ExpArg a = exp_reduce_fast(yl);
     const double err = meter.pow_error(x, y, exp_fast(a), a.scale);
-    pow_fast_worst = std::max(pow_fast_worst, err - std::log2(0x1p-70 + std::fabs(yl.hi) * 0x1p-64));
+    pow_fast_worst = std::max(pow_fast_worst, err - std::log2(0x1p-66 + std::fabs(yl.hi) * 0x1p-64));
   }
-  EXPECT_LT(exp_fast_worst, -76.0);
+  EXPECT_LT(exp_fast_worst, -70.0);
   EXPECT_LT(exp_accurate_worst, -100.0);
   EXPECT_LT(log_fast_worst, -70.0);
   EXPECT_LT(log_accurate_worst, -100.0);
