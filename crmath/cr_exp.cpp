@@ -1,13 +1,14 @@
 // exp, correctly rounded.
 //
-// Method: x = k ln2/4096 + r with k integer and |r| <= 2^-13.5 (ln2/4096 in three parts, the first
-// with 30 bits so that k times it is exact; x - k * part0 is exact by Sterbenz). Then
-// exp(x) = 2^(k div 4096) * 2^((k mod 4096)/4096) * exp(r), the middle factor the product of two
-// double-double tables of 64 entries (2^(j/64) and 2^(j/4096)).
-// Fast kernel (exp_core.h): exp(r) to degree 5 mostly in double, relative error below 2^-76; Ziv's
-// test with eps = 2^-70. Accurate kernel: Taylor series to degree 7, Horner's rule in double-double,
-// relative error below 2^-100; eps = 2^-90. When that too lies within eps of a rounding boundary, or
-// the result is subnormal, the 352-bit slow path decides. exp x is a double exactly only for x = 0.
+// Method: x = k ln2/256 + r with k integer and |r| <= 2^-9.5 (ln2/256 in three parts, the first
+// with 34 bits so that k times it is exact; x - k * part0 is exact by Sterbenz). Then
+// exp(x) = 2^(k div 256) * 2^((k mod 256)/256) * exp(r), the middle factor from a double-double
+// table of 256 entries.
+// Fast kernel (exp_core.h): exp(r) to degree 6 mostly in double, relative error below 2^-70; Ziv's
+// test with eps = 2^-66. Accurate kernel: Taylor series to degree 10, Horner's rule in
+// double-double, relative error below 2^-100; eps = 2^-90. When that too lies within eps of a rounding
+// boundary, or the result is subnormal, the 352-bit slow path decides. exp x is a double exactly only for x =
+// 0.
 #include "crmath/crmath.h"
 #include "crmath/exp_core.h"
 
@@ -23,12 +24,13 @@ double exp(double x) {
   if (ax < 0x3c30000000000000ULL) return 1.0 + x;  // |x| < 2^-60: 1 is nearest, x + 1 rounds to it
   if (x > 709.79) return pow2(1023) * 2.0;         // exp(x) > 2^1024 (1 + 2^-53): overflow
   if (x < -746.0) return 0.0;                      // exp(x) < 2^-1075: rounds to zero
-  const ExpArg a = exp_reduce(DD{x, 0.0});
+  const ExpArg a = exp_reduce_fast(DD{x, 0.0});
   if (a.scale > -1021) {
     // Scaling by 2^scale is exact for a normal result, and overflows to infinity after rounding, as
     // IEEE defines it.
     double out;
-    if (round_test(exp_fast(a), 0x1p-70, out) || round_test(exp_accurate(a), 0x1p-90, out))
+    if (round_test(exp_fast(a), 0x1p-66, out) ||
+        round_test(exp_accurate(exp_reduce(DD{x, 0.0})), 0x1p-90, out))
       return a.scale > 1023 ? out * pow2(a.scale - 1) * 2.0 : out * pow2(a.scale);
   }
   // Slow path: exp(x) = s * 2^k with s within 2^-340 relative.

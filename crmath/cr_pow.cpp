@@ -3,7 +3,7 @@
 // Method: x^y = exp(y log x). log x as a double-double, times y as a double-double (2^-104), then
 // exp of the double-double argument Y (its low part entering the reduction); the absolute error of
 // Y becomes relative error of the result. First with the fast kernels of exp_core.h (log 2^-70,
-// exp 2^-76: in all below 2^-76 + |Y| 2^-69.9, Ziv's test with eps = 2^-70 + |Y| 2^-64), then with
+// exp 2^-70: in all below 2^-70 + |Y| 2^-69.9, Ziv's test with eps = 2^-66 + |Y| 2^-64), then with
 // the accurate ones (log and exp 2^-100: below 2^-100 + |Y| 2^-99.8, eps = 2^-90 + |Y| 2^-95;
 // |Y| <= 746 where the result is neither zero nor infinite). Otherwise the 352-bit slow path
 // decides: log x to 2^-330, times y (|y| < 2^64 there), exp to 2^-340, so relative 2^-264.
@@ -137,9 +137,9 @@ inline bool pow_from_log(DD l, double y, double& out) {
     out = 0.0;
     return true;
   }
-  const ExpArg a = exp_reduce(yl);
+  const ExpArg a = exp_reduce_fast(yl);
   if (a.scale <= -1021) return false;
-  if (!round_test(exp_fast(a), 0x1p-70 + fabs_(yl.hi) * 0x1p-64, out)) return false;
+  if (!round_test(exp_fast(a), 0x1p-66 + fabs_(yl.hi) * 0x1p-64, out)) return false;
   out = a.scale > 1023 ? out * pow2(a.scale - 1) * 2.0 : out * pow2(a.scale);
   return true;
 }

@@ -1,5 +1,5 @@
 // The double-double kernels shared by exp, log and pow (internal to crmath). Each function first
-// tries a fast kernel (relative error about 2^-70 and better) with Ziv's rounding test, then an
+// tries a fast kernel (relative error about 2^-70) with Ziv's rounding test, then an
 // accurate one (below 2^-100), then the multiprecision slow path.
 #pragma once
 
@@ -8,55 +8,74 @@
 
 namespace tavrin::cr::detail {
 
-// x = k ln2/4096 + r: exp(x) = 2^scale * t * exp(r), t = 2^((k mod 4096)/4096) as a double-double
-// (two table entries multiplied, relative error below 2^-104), |r.hi| <= 2^-13.5, r within 2^-100
-// of x.hi + x.lo - k ln2/4096 (the product of k with the 30-bit first part of ln2/4096 is exact,
-// and so is the subtraction by Sterbenz; the rest by Dekker's product).
+// x = k ln2/256 + r: exp(x) = 2^scale * t * exp(r), t = 2^((k mod 256)/256) from a double-double
+// table (relative error below 2^-106), |r.hi| <= 2^-9.5 (plus a little). k times the 34-bit first
+// part of ln2/256 is exact, and so is the subtraction from x.hi (Sterbenz).
 struct ExpArg {
   DD r;
   DD t;
   int scale;
 };
 
-inline ExpArg exp_reduce(DD x) {
-  constexpr double kInvLn2By4096 = 0x1.71547652b82fep+12;  // 4096 / ln2 (its rounding is harmless)
+inline double exp_reduce_start(double x, int& k, ExpArg& a) {
+  constexpr double kInvLn2By256 = 0x1.71547652b82fep+8;  // 256 / ln2 (its rounding is harmless)
   constexpr double kShifter = 0x1.8p52;
-  const double kf = (x.hi * kInvLn2By4096 + kShifter) - kShifter;  // nearest integer
-  const int k = static_cast<int>(kf);
-  const double r0 = x.hi - kf * kExpLn2By4096[0];
-  const DD p = two_prod(kf, kExpLn2By4096[1]);
+  const double kf = (x * kInvLn2By256 + kShifter) - kShifter;  // nearest integer
+  k = static_cast<int>(kf);
+  const int j = k & 255;
+  a.t = kExp2Table[j];
+  a.scale = (k - j) / 256;
+  return kf;
+}
+
+// For the fast kernel: r within 2^-77 of x.hi + x.lo - k ln2/256 (the product of k with the second
+// part rounded once, at most 2^-78).
+inline ExpArg exp_reduce_fast(DD x) {
   ExpArg a;
-  a.r = two_sum(r0, -p.hi);
-  a.r.lo += (x.lo - p.lo) - kf * kExpLn2By4096[2];
+  int k;
+  const double kf = exp_reduce_start(x.hi, k, a);
+  const double r0 = x.hi - kf * kExpLn2By256[0];
+  a.r = two_sum(r0, -(kf * kExpLn2By256[1]));
+  a.r.lo += x.lo - kf * kExpLn2By256[2];
   a.r = fast_two_sum(a.r.hi, a.r.lo);
-  const int j = k & 4095;
-  a.t = mul(kExp2Coarse[j >> 6], kExp2Fine[j & 63]);
-  a.scale = (k - j) / 4096;
   return a;
 }
 
-// exp(x) / 2^scale, relative error below 2^-76: exp(r) = 1 + r.hi + s with s = r.hi^2 (1/2 + ...
-// + r.hi^3/120) + r.lo in double (error 2^-80, truncation 2^-90, r.lo r.hi 2^-80), and the product
-// with t keeping t.hi * r.hi exact.
+// For the accurate kernel: r within 2^-100 (the product with the second part exact by Dekker).
+inline ExpArg exp_reduce(DD x) {
+  ExpArg a;
+  int k;
+  const double kf = exp_reduce_start(x.hi, k, a);
+  const double r0 = x.hi - kf * kExpLn2By256[0];
+  const DD p = two_prod(kf, kExpLn2By256[1]);
+  a.r = two_sum(r0, -p.hi);
+  a.r.lo += (x.lo - p.lo) - kf * kExpLn2By256[2];
+  a.r = fast_two_sum(a.r.hi, a.r.lo);
+  return a;
+}
+
+// exp(x) / 2^scale, relative error below 2^-70, from exp_reduce_fast: exp(r) = 1 + r.hi + s with
+// s = r.hi^2 (1/2 + ... + r.hi^4/720) + r.lo in double (roundings 2^-72 each, truncation 2^-79,
+// r.lo r.hi 2^-77), and the product with t keeping t.hi * r.hi exact.
 inline DD exp_fast(const ExpArg& a) {
   const double h = a.r.hi;
-  const double s = h * h * (0.5 + h * (1.0 / 6.0 + h * (1.0 / 24.0 + h * (1.0 / 120.0)))) + a.r.lo;
+  const double s =
+      h * h * (0.5 + h * (1.0 / 6.0 + h * (1.0 / 24.0 + h * (1.0 / 120.0 + h * (1.0 / 720.0))))) + a.r.lo;
   const DD p = two_prod(a.t.hi, h);
   const DD u = two_sum(a.t.hi, p.hi);
   const double lo = u.lo + (p.lo + (a.t.hi * s + a.t.lo * (1.0 + h)));
   return fast_two_sum(u.hi, lo);
 }
 
-// exp(x) / 2^scale, relative error below 2^-100: exp(r.hi) by its Taylor series to degree 7
-// (truncation 2^-123), degrees 4 to 7 in double (2^-111), the rest by Horner's rule in
-// double-double (4 steps of 2^-104), times (1 + r.lo), times t (2^-103).
+// exp(x) / 2^scale, relative error below 2^-100, from exp_reduce: exp(r.hi) by its Taylor series to
+// degree 10 (truncation 2^-119), degrees 6 to 10 in double (2^-113), the rest by Horner's rule in
+// double-double (6 steps of 2^-104), times (1 + r.lo) (2^-124), times t (2^-103).
 inline DD exp_accurate(const ExpArg& a) {
   const double h = a.r.hi;
-  const double q = 1.0 / 24.0 + h * (1.0 / 120.0 + h * (1.0 / 720.0 + h * (1.0 / 5040.0)));
-  DD e = add_fast(DD{q * h, 0.0}, kInverseFactorial[3]);
-  e = add_fast(mul(e, h), kInverseFactorial[2]);
-  e = add_fast(mul(e, h), DD{1.0, 0.0});
-  e = add_fast(mul(e, h), DD{1.0, 0.0});
+  const double q =
+      1.0 / 720.0 + h * (1.0 / 5040.0 + h * (1.0 / 40320.0 + h * (1.0 / 362880.0 + h / 3628800.0)));
+  DD e = add_fast(DD{q * h, 0.0}, kInverseFactorial[5]);
+  for (int n = 4; n >= 0; --n) e = add_fast(mul(e, h), kInverseFactorial[n]);
   e = add_fast(e, DD{e.hi * a.r.lo, 0.0});
   return mul(a.t, e);
 }

@@ -14,10 +14,9 @@ struct LogEntry {
   DD minus_log;  // -log(c), relative error below 2^-106
 };
 
-extern const double kExpLn2By4096[3];  // ln2 / 4096 = sum of the parts (first part 30 bits)
-extern const double kLn2[3];           // ln 2 = sum of the parts (first part 42 bits)
-extern const DD kExp2Coarse[64];       // 2^(j / 64)
-extern const DD kExp2Fine[64];         // 2^(j / 4096)
+extern const double kExpLn2By256[3];  // ln2 / 256 = sum of the parts (first part 34 bits)
+extern const double kLn2[3];          // ln 2 = sum of the parts (first part 42 bits)
+extern const DD kExp2Table[256];      // 2^(j / 256)
 extern const LogEntry kLogTable[kLogIndexMax - kLogIndexMin + 1];
 extern const DD kInverse[13];           // 1 / n
 extern const DD kInverseFactorial[13];  // 1 / n!

@@ -98,6 +98,17 @@ class Tally {
   long failures_ = 0;
 };
 
+// Unoptimised builds (the sanitizer build) check a tenth of the random arguments: they look for
+// memory and undefined-behaviour faults, the optimised build checks the numbers in full.
+#ifdef CRMATH_TEST_FULL
+constexpr int kDivisor = 1;
+#else
+constexpr int kDivisor = 10;
+#endif
+constexpr int scaled(int n) {
+  return n / kDivisor;
+}
+
 std::mt19937_64& rng() {
   static std::mt19937_64 g(20261214);
   return g;
@@ -123,11 +134,11 @@ TEST(CrMath, ExpMatchesMpfr) {
   auto run = [&](double x) { t.check(tavrin::cr::exp(x), ref.exp(x), x); };
   // Helmholtz and transport arguments: exp(tau), exp(-a tau), exp(-delta^n), exp(-(...)^2),
   // exp(E/T), exp(127.2 rg): within +-200.
-  for (int i = 0; i < 400000; ++i) run(uniform(-200.0, 200.0));
-  for (int i = 0; i < 200000; ++i) run(uniform(-745.2, 709.8));
-  for (int i = 0; i < 200000; ++i) run((i % 2 ? -1.0 : 1.0) * log_uniform(0x1p-64, 1.0));
-  for (int i = 0; i < 100000; ++i) run(uniform(-746.0, -707.0));  // subnormal results
-  for (int i = 0; i < 100000; ++i) run(any_finite());
+  for (int i = 0; i < scaled(400000); ++i) run(uniform(-200.0, 200.0));
+  for (int i = 0; i < scaled(200000); ++i) run(uniform(-745.2, 709.8));
+  for (int i = 0; i < scaled(200000); ++i) run((i % 2 ? -1.0 : 1.0) * log_uniform(0x1p-64, 1.0));
+  for (int i = 0; i < scaled(100000); ++i) run(uniform(-746.0, -707.0));  // subnormal results
+  for (int i = 0; i < scaled(100000); ++i) run(any_finite());
 }
 
 TEST(CrMath, LogMatchesMpfr) {
@@ -135,10 +146,10 @@ TEST(CrMath, LogMatchesMpfr) {
   Tally t("log");
   auto run = [&](double x) { t.check(tavrin::cr::log(x), ref.log(x), x); };
   // Temperatures, densities, reduced densities and temperatures, radius ratios.
-  for (int i = 0; i < 400000; ++i) run(log_uniform(1e-12, 1e6));
-  for (int i = 0; i < 200000; ++i) run(1.0 + uniform(-1e-3, 1e-3));
-  for (int i = 0; i < 200000; ++i) run(uniform(0.5, 2.0));
-  for (int i = 0; i < 200000; ++i) run(std::fabs(any_finite()));
+  for (int i = 0; i < scaled(400000); ++i) run(log_uniform(1e-12, 1e6));
+  for (int i = 0; i < scaled(200000); ++i) run(1.0 + uniform(-1e-3, 1e-3));
+  for (int i = 0; i < scaled(200000); ++i) run(uniform(0.5, 2.0));
+  for (int i = 0; i < scaled(200000); ++i) run(std::fabs(any_finite()));
 }
 
 TEST(CrMath, CbrtMatchesMpfr) {
@@ -146,9 +157,9 @@ TEST(CrMath, CbrtMatchesMpfr) {
   Tally t("cbrt");
   auto run = [&](double x) { t.check(tavrin::cr::cbrt(x), ref.cbrt(x), x); };
   // 1 - T/Tc of the saturation curves, and beyond.
-  for (int i = 0; i < 400000; ++i) run(uniform(-1.0, 1.0));
-  for (int i = 0; i < 300000; ++i) run(log_uniform(1e-300, 1e300));
-  for (int i = 0; i < 300000; ++i) run(any_finite());
+  for (int i = 0; i < scaled(400000); ++i) run(uniform(-1.0, 1.0));
+  for (int i = 0; i < scaled(300000); ++i) run(log_uniform(1e-300, 1e300));
+  for (int i = 0; i < scaled(300000); ++i) run(any_finite());
   // Exact cube roots: a^3 for integers a < 2^17, scaled.
   for (int a = 1; a < 1 << 17; a += 7) {
     const double c = static_cast<double>(a) * a * a;
@@ -168,21 +179,21 @@ TEST(CrMath, PowMatchesMpfr) {
                               4.0,  0.25, 0.352,     0.0612,     2.71,    2.53,  4.85, 1.09,  -0.9388,
                               1.71, 1.53, 3.85,      0.09,       -1.9388, 0.71,  2.85, -0.91, 1.5,
                               0.36, 6.0,  1.0 / 1.5, 1.0 / 1.75, 0.5,     3.0,   7.0};
-  for (int i = 0; i < 300000; ++i) {
+  for (int i = 0; i < scaled(300000); ++i) {
     const double y = exponents[i % (sizeof exponents / sizeof exponents[0])];
     run(log_uniform(1e-3, 1e14), y);
   }
-  for (int i = 0; i < 300000; ++i) run(log_uniform(1e-3, 1e8), uniform(-3.0, 3.0));
+  for (int i = 0; i < scaled(300000); ++i) run(log_uniform(1e-3, 1e8), uniform(-3.0, 3.0));
   // Mesh growth: g^n with g in (1, 2], n up to 200; 2^(1/n).
-  for (int i = 0; i < 100000; ++i) run(uniform(1.0, 2.0), static_cast<double>(i % 200));
+  for (int i = 0; i < scaled(100000); ++i) run(uniform(1.0, 2.0), static_cast<double>(i % 200));
   for (int n = 2; n < 400; ++n) run(2.0, 1.0 / n);
   // Near 1 with large exponents, integer exponents, and anything.
-  for (int i = 0; i < 100000; ++i) run(uniform(0.99, 1.01), uniform(-5e4, 5e4));
-  for (int i = 0; i < 100000; ++i)
+  for (int i = 0; i < scaled(100000); ++i) run(uniform(0.99, 1.01), uniform(-5e4, 5e4));
+  for (int i = 0; i < scaled(100000); ++i)
     run(uniform(0.0, 4.0), static_cast<double>(static_cast<int>(uniform(-60, 60))));
-  for (int i = 0; i < 100000; ++i) run(std::fabs(any_finite()), uniform(-2.0, 2.0));
-  for (int i = 0; i < 50000; ++i) run(log_uniform(1e-10, 1e10), uniform(-2000.0, 2000.0));
-  for (int i = 0; i < 50000; ++i)
+  for (int i = 0; i < scaled(100000); ++i) run(std::fabs(any_finite()), uniform(-2.0, 2.0));
+  for (int i = 0; i < scaled(50000); ++i) run(log_uniform(1e-10, 1e10), uniform(-2000.0, 2000.0));
+  for (int i = 0; i < scaled(50000); ++i)
     run(-log_uniform(1e-3, 1e3), static_cast<double>(static_cast<int>(uniform(-30, 30))));
 }
 
@@ -197,8 +208,9 @@ TEST(CrMath, PowPairMatchesMpfr) {
     t.check(xa, ref.pow(x, a), x, a);
     t.check(xb, ref.pow(x, b), x, b);
   };
-  for (int i = 0; i < 200000; ++i) run(log_uniform(1.0, 1e8), -0.237, -0.17);
-  for (int i = 0; i < 100000; ++i) run(log_uniform(1e-5, 1e5), uniform(-30.0, 30.0), uniform(-3.0, 3.0));
+  for (int i = 0; i < scaled(200000); ++i) run(log_uniform(1.0, 1e8), -0.237, -0.17);
+  for (int i = 0; i < scaled(100000); ++i)
+    run(log_uniform(1e-5, 1e5), uniform(-30.0, 30.0), uniform(-3.0, 3.0));
   const double inf = std::numeric_limits<double>::infinity();
   for (double x : {0.0, -0.0, 1.0, -1.0, -2.0, inf, -inf, 2.0, 0.5})
     for (double a : {0.0, 1.0, 2.0, -1.0, 0.5, 3.0, -0.5, inf, 1e300}) run(x, a, -0.17);
@@ -266,7 +278,7 @@ TEST(CrMath, BoundariesAndSpecialValues) {
     for (int i = 0; i < 600; ++i, x = std::nextafter(x, inf)) tl.check(tavrin::cr::log(x), ref.log(x), x);
   }
   // pow at the edges of overflow and underflow.
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < scaled(20000); ++i) {
     const double x = uniform(1.5, 2.5);
     const double l = std::log(x);
     const double y_over = 1024.0 * 0.6931471805599453 / l * (1.0 + uniform(-1e-12, 1e-12));
@@ -314,13 +326,13 @@ TEST(CrMath, SlowPathMatchesMpfr) {
   using namespace tavrin::cr::detail;
   Reference ref;
   Tally te("slow exp"), tl("slow log"), tp("slow pow");
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < scaled(3000); ++i) {
     const double x = i % 3 ? uniform(-745.2, 709.8) : uniform(-1.0, 1.0);
     int k;
     const MP s = mp_exp(mp_from_double(x), k);
     te.check(mp_round_any(s, k), ref.exp(x), x);
   }
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < scaled(2000); ++i) {
     const double x = i % 2 ? std::fabs(any_finite()) : uniform(0.5, 2.0);
     if (x == 0.0 || x == 1.0) continue;
     const MP v = mp_log(x);
@@ -328,7 +340,7 @@ TEST(CrMath, SlowPathMatchesMpfr) {
     const double r = mp_round_any(neg ? mp_neg(v) : v, 0);
     tl.check(neg ? -r : r, ref.log(x), x);
   }
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < scaled(2000); ++i) {
     const double x = log_uniform(1e-5, 1e5);
     const double y = uniform(-50.0, 50.0);
     int k;
@@ -386,18 +398,19 @@ TEST(CrMath, KernelErrorsWithinTheirBounds) {
   ErrorMeter meter;
   double exp_fast_worst = -1000, exp_accurate_worst = -1000, log_fast_worst = -1000,
          log_accurate_worst = -1000;
-  double pow_fast_worst = -1000;  // relative to 2^-70 + |Y| 2^-64, the rounding test's eps
-  for (int i = 0; i < 100000; ++i) {
+  double pow_fast_worst = -1000;  // relative to 2^-66 + |Y| 2^-64, the rounding test's eps
+  for (int i = 0; i < scaled(100000); ++i) {
     const double x = i % 2 ? uniform(-700.0, 700.0) : uniform(-1.0, 1.0);
+    const ExpArg fast = exp_reduce_fast(DD{x, 0.0});
     const ExpArg a = exp_reduce(DD{x, 0.0});
-    exp_fast_worst = std::max(exp_fast_worst, meter.error(mpfr_exp, x, exp_fast(a), a.scale));
+    exp_fast_worst = std::max(exp_fast_worst, meter.error(mpfr_exp, x, exp_fast(fast), fast.scale));
     exp_accurate_worst = std::max(exp_accurate_worst, meter.error(mpfr_exp, x, exp_accurate(a), a.scale));
     const double l = i % 3 == 0 ? 1.0 + uniform(-0.3, 0.3) : log_uniform(1e-300, 1e300);
     if (l == 1.0) continue;
     log_fast_worst = std::max(log_fast_worst, meter.error(mpfr_log, l, log_fast(l)));
     log_accurate_worst = std::max(log_accurate_worst, meter.error(mpfr_log, l, log_accurate(l)));
   }
-  for (int i = 0; i < 50000; ++i) {
+  for (int i = 0; i < scaled(50000); ++i) {
     const double x = log_uniform(1e-5, 1e8);
     const double y = i % 2 ? uniform(-3.0, 3.0) : uniform(-40.0, 40.0);
     const DD l = log_fast(x);
@@ -405,11 +418,11 @@ TEST(CrMath, KernelErrorsWithinTheirBounds) {
     yl.lo += l.lo * y;
     yl = fast_two_sum(yl.hi, yl.lo);
     if (yl.hi > 700.0 || yl.hi < -700.0) continue;
-    const ExpArg a = exp_reduce(yl);
+    const ExpArg a = exp_reduce_fast(yl);
     const double err = meter.pow_error(x, y, exp_fast(a), a.scale);
-    pow_fast_worst = std::max(pow_fast_worst, err - std::log2(0x1p-70 + std::fabs(yl.hi) * 0x1p-64));
+    pow_fast_worst = std::max(pow_fast_worst, err - std::log2(0x1p-66 + std::fabs(yl.hi) * 0x1p-64));
   }
-  EXPECT_LT(exp_fast_worst, -76.0);
+  EXPECT_LT(exp_fast_worst, -70.0);
   EXPECT_LT(exp_accurate_worst, -100.0);
   EXPECT_LT(log_fast_worst, -70.0);
   EXPECT_LT(log_accurate_worst, -100.0);
