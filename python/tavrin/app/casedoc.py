@@ -154,14 +154,15 @@ def form_fields(text: str) -> dict:
 
 
 def _scalar_text(value: str) -> str:
-    """``value`` as a YAML scalar that reads back as the same string: plain where it can be, else quoted."""
+    """``value`` as a YAML scalar: plain where YAML reads it as one scalar (text, number, true/false), else
+    quoted, so that ``a: b``, ``#1`` or ``[1]`` typed into a field stay the text typed."""
     try:
-        plain = yaml.safe_load(f"k: {value}") == {"k": value}
+        loaded = yaml.safe_load(f"k: {value}")
+        plain = (isinstance(loaded, dict) and list(loaded) == ["k"] and isinstance(loaded["k"], (str, int, float, bool))
+                 and (not isinstance(loaded["k"], str) or loaded["k"] == value))
     except yaml.YAMLError:
         plain = False
-    if plain or value in ("true", "false"):
-        return value
-    return json.dumps(value)
+    return value if plain else json.dumps(value)
 
 
 def set_value(text: str, keys: list[str], value: str) -> str:
