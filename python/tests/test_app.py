@@ -378,3 +378,31 @@ def test_a_replay_of_an_uploaded_log(engines, client, workspace):
     assert runs["results/quick/replay_bar"]["ended_by"] in ("fill-end rule", "end of log")
     series = client.get("/api/series?run=results/quick/replay_bar", headers=h).json
     assert series["columns"][0] == "Time [s]" and len(series["data"]["Time [s]"]) > 5
+
+
+def test_a_defueling_and_a_table_run_and_are_listed(engines, workspace):
+    # Two cores: the defueling takes one, the table waits for both.
+    (workspace / "matrix2.yaml").write_text(
+        "title: two cells\nbase: quick.yaml\naxes:\n  ambient_temperature: [20 degC, 30 degC]\n"
+        "  precooling: {start: -40 degC, end: -40 degC, step: 10 K}\n", encoding="utf-8")
+    app = create_app(workspace, token=TOKEN, cores=2)
+    client = app.test_client()
+    h = {"X-Tavrin-Token": TOKEN}
+    try:
+        opened = client.post("/api/open", json={"source": "example", "name": "defueling_fast"}, headers=h).json
+        defuel = client.post("/api/run", json={"kind": "defuel", "path": opened["path"]}, headers=h).json
+        table = client.post("/api/run", json={"kind": "table", "path": "matrix2.yaml"}, headers=h).json
+        assert (defuel["state"], defuel["cores"]) == ("running", 1)
+        assert (table["state"], table["cores"]) == ("waiting", 2)
+        assert _wait(client, defuel["id"], ("done", "failed"))["state"] == "done"
+        done = _wait(client, table["id"], ("done", "failed"))
+        assert done["state"] == "done", done
+        assert done["result"]["report"] == "results/matrix2/table.html"
+        runs = {r["path"]: r for r in client.get("/api/runs", headers=h).json["runs"]}
+        assert runs["results/matrix2"]["kind"] == "table" and runs["results/matrix2"]["rows"] == 2
+        assert not any(p.startswith("results/matrix2/") for p in runs)  # the cells are the table's own
+        assert runs["results/defueling_fast"]["kind"] == "defuel"
+        assert runs["results/defueling_fast"]["end_time"] > 0
+        assert runs["results/defueling_fast"]["report"] == "results/defueling_fast/report.html"
+    finally:
+        app.config["TAVRIN_JOBS"].shutdown()

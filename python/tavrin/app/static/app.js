@@ -149,30 +149,37 @@ function updateForm(form) {
   }
 }
 
-async function edit(keys, value) {
-  const input = document.querySelector(`#form [data-keys='${CSS.escape(JSON.stringify(keys))}']`);
-  if (input && input.dataset.value === value.trim()) return;  // nothing changed (an input event, then a change)
-  const seq = ++state.seq;
-  try {
-    const r = await api("POST", "/api/edit", {path: $("#case-path").value, text: $("#editor").value, keys: keys, value: value});
-    if (seq !== state.seq) return;
-    setText(r.text);
-    state.saved = false;
-    applyChecked(r, false);
-  } catch (e) {
-    showError({path: keys.join("."), text: e.message, message: e.message, line: null});
-  }
+// Edits and checks run one after the other, each on the text as the one before left it: a quick change of
+// two fields must not lose the first.
+state.chain = Promise.resolve();
+function queued(task) {
+  state.chain = state.chain.then(task, task);
+  return state.chain;
 }
 
-const checkText = debounce(async () => {
-  const seq = ++state.seq;
+function edit(keys, value) {
+  return queued(async () => {
+    const input = document.querySelector(`#form [data-keys='${CSS.escape(JSON.stringify(keys))}']`);
+    if (input && input.dataset.value === value.trim()) return;  // nothing changed (an input event, then a change)
+    try {
+      const r = await api("POST", "/api/edit", {path: $("#case-path").value, text: $("#editor").value, keys: keys, value: value});
+      setText(r.text);
+      state.saved = false;
+      applyChecked(r, false);
+    } catch (e) {
+      showError({path: keys.join("."), text: e.message, message: e.message, line: null});
+    }
+  });
+}
+
+const checkText = debounce(() => queued(async () => {
   try {
     const r = await api("POST", "/api/check", {path: $("#case-path").value, text: $("#editor").value});
-    if (seq === state.seq) applyChecked(r, false);
+    applyChecked(r, false);
   } catch (e) {
     status($("#case-status"), e.message, "bad");
   }
-}, 500);
+}), 500);
 
 function showError(err) {
   state.error = err;
@@ -225,6 +232,7 @@ function placeNote() {
 }
 
 async function save() {
+  await state.chain;
   try {
     const r = await api("POST", "/api/save", {path: $("#case-path").value, text: $("#editor").value});
     state.path = r.path;
@@ -248,6 +256,7 @@ function updateRunBar() {
 }
 
 async function startRun(kind, extra) {
+  await state.chain;  // the edits typed so far are in the text
   if (!state.saved || $("#case-path").value !== state.path) {
     if (!(await save())) return;
   }
@@ -314,7 +323,7 @@ function renderJobs(jobs) {
   const box = $("#jobs");
   if (!jobs.length) return;
   box.querySelector(".empty")?.remove();
-  for (const job of [...jobs].reverse()) {
+  for (const job of jobs) {  // oldest first, each new one put on top
     let el = box.querySelector(`.job[data-id="${job.id}"]`);
     if (!el) {
       el = node("div", {class: "job", dataset: {id: job.id}},
@@ -335,7 +344,7 @@ function renderJobs(jobs) {
     const fraction = job.state === "done" ? 1 : ((job.progress || {}).fraction || 0);
     el.querySelector(".bar div").style.width = `${Math.round(100 * fraction)}%`;
     const text = keyText(job);
-    el.querySelector(".progress-text").textContent = text;
+    el.querySelector(".progress-text").textContent = job.state === "running" || job.state === "stopping" ? text : "";
     if (job.state === "running" && text && window.tavrinProgressSeen[window.tavrinProgressSeen.length - 1] !== text) {
       window.tavrinProgressSeen.push(text);
     }
