@@ -12,8 +12,7 @@ import re
 
 import yaml
 
-from tavrin import schema
-from tavrin.case import loads_case
+from tavrin.case import loads_case, schema
 from tavrin.errors import TavrinError
 
 # The common keys shown as a form, in order: (group, path, label). "*" stands for each tank's name.

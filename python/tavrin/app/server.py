@@ -270,16 +270,16 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
             error = _matrix_error(path, ws.rel(path))
             if error:
                 raise Refused(error["message"])
-            from tavrin import tables
+            from tavrin.table.run import default_out_dir
 
-            out = tables.default_out_dir(Path(ws.rel(path))).as_posix()
+            out = default_out_dir(Path(ws.rel(path))).as_posix()
             spec, title, cores = {"matrix": ws.rel(path), "out": out}, f"table {ws.rel(path)}", jobs.cores
         else:
             path = ws.path(rel, must_exist=True, suffixes=CASE_SUFFIXES)
             rel = ws.rel(path)
             case = _load(path, rel)
             case.source = path  # the results folder is named after the file (a case.yaml: after its folder)
-            from tavrin import run as runner
+            from tavrin.engine import run as runner
 
             if kind in ("fill", "defuel"):
                 if case.kind != kind:
@@ -363,17 +363,19 @@ def _load(path: Path, rel: str):
 
 
 def _matrix_error(path: Path, rel: str) -> dict | None:
-    from tavrin import tables
+    from tavrin.table import load_matrix
 
     try:
-        tables.load_matrix(path)
+        load_matrix(path)
     except TavrinError as error:
         return casedoc.split_message(str(error).replace(str(path), rel), rel)
     return None
 
 
 def _replay_spec(ws: Workspace, case, rel: str, data: dict) -> tuple[dict, str]:
-    from tavrin import replay
+    from tavrin.engine import replay
+    from tavrin.measured.columns import parse_columns
+    from tavrin.measured.station_log import read_station_log
 
     if case.kind != "fill":
         raise Refused(f"{rel}: a {case.kind} case; a station log replays a fill case")
@@ -382,8 +384,8 @@ def _replay_spec(ws: Workspace, case, rel: str, data: dict) -> tuple[dict, str]:
     if not isinstance(columns, str) or len(columns) > 500:
         raise Refused("columns: one line like time=t_s,p=P_station[bar],T=T_gas[degC]")
     try:
-        chosen = replay.parse_columns([columns] if columns.strip() else None)
-        replay.read_station_log(log, chosen, replay.tanks_initial_pressure(case))
+        chosen = parse_columns([columns] if columns.strip() else None)
+        read_station_log(log, chosen, replay.tanks_initial_pressure(case))
     except TavrinError as error:
         raise Refused(str(error).replace(str(log), ws.rel(log))) from None
     out = replay.default_out_dir(case, Path(ws.rel(log))).as_posix()

@@ -100,9 +100,9 @@ def run_job(job: dict, protocol: Protocol) -> dict:
     kind = job["kind"]
     stream = ProgressStream(protocol)
     if kind in ("fill", "defuel"):
-        from tavrin import run as runner
         from tavrin.case import load_case
-        from tavrin.cmd_run import summary_lines
+        from tavrin.cli.fill import summary_lines
+        from tavrin.engine import run as runner
 
         case = load_case(job["case"])
         done = runner.execute(case, job["out"], kind, progress=True, stream=stream)
@@ -110,17 +110,18 @@ def run_job(job: dict, protocol: Protocol) -> dict:
         report = _report(job, protocol)
         return {"folder": job["out"], "report": report, "summary": summary, "status": done.exit_status}
     if kind == "replay":
-        from tavrin import replay
-        from tavrin.replay_report import write_replay_report
+        from tavrin.cli.replay import summary_lines
+        from tavrin.engine.replay import replay
+        from tavrin.report.replay import write_replay_report
 
-        res = replay.replay(job["case"], job["log"], columns=[job["columns"]] if job.get("columns") else None,
+        res = replay(job["case"], job["log"], columns=[job["columns"]] if job.get("columns") else None,
                             out_dir=job["out"], progress=True, stream=stream)
         page = write_replay_report(res, case_file=Path(job["case"]))
-        return {"folder": job["out"], "report": str(page), "summary": replay.summary_lines(res), "status": 0}
+        return {"folder": job["out"], "report": str(page), "summary": summary_lines(res), "status": 0}
     if kind == "table":
-        from tavrin import tables
+        from tavrin.table import run_table
 
-        done = tables.run_table(job["matrix"], job["out"], workers=int(job.get("workers", 1)), stream=stream)
+        done = run_table(job["matrix"], job["out"], workers=int(job.get("workers", 1)), stream=stream)
         summary = [f"{done.cells} cells: {done.ran} run, {done.reused} done earlier, {len(done.failed)} failed"]
         summary += [f"{name}: {message}" for name, message in done.failed.items()]
         return {"folder": job["out"], "report": str(Path(job["out"]) / "table.html"), "summary": summary,

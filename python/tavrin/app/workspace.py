@@ -169,15 +169,16 @@ def file_kind(path: Path) -> str | None:
 
 
 def folder_kind(folder: Path, files: list[str]) -> str | None:
-    from tavrin import engine, replay
+    from tavrin.engine.folder import DEFUEL_RESULT_NAME, is_fill_result
+    from tavrin.results.replay import RESULT
 
     if "table.csv" in files:
         return "table"
-    if any(replay.RESULT.match(f) for f in files):
+    if any(RESULT.match(f) for f in files):
         return "replay"
-    if any(engine.is_fill_result(f) for f in files):
+    if any(is_fill_result(f) for f in files):
         return "fill"
-    if engine.DEFUEL_RESULT_NAME in files:
+    if DEFUEL_RESULT_NAME in files:
         return "defuel"
     return None
 
@@ -203,7 +204,8 @@ def _round(value, digits=3):
 
 def run_summary(folder: Path, kind: str | None) -> dict:
     """The key results of a run folder, for the list of runs."""
-    from tavrin import replay, results
+    from tavrin import results
+    from tavrin.results import replay
 
     if kind in ("fill", "defuel"):
         res = results.read(folder)
@@ -237,7 +239,8 @@ def run_summary(folder: Path, kind: str | None) -> dict:
 
 def run_series(folder: Path, kind: str, tcool: float | None = None) -> dict:
     """A run's time series for an overlay: columns, and the rows thinned to at most MAX_ROWS."""
-    from tavrin import replay, results
+    from tavrin import results
+    from tavrin.results import replay
 
     points = []
     if kind == "replay":

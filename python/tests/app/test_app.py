@@ -1,0 +1,411 @@
+"""``tavrin app`` without a browser: the form's edits of a case text, the access token, paths kept inside the
+workspace, uploads, the default binding, and runs through the job queue (one engine per core, a clean stop).
+"""
+
+import io
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+from pathlib import Path
+
+import pytest
+
+flask = pytest.importorskip("flask")
+
+from conftest import EXAMPLES  # noqa: E402
+from tavrin.app import casedoc  # noqa: E402
+from tavrin.cli.app import is_loopback  # noqa: E402
+from tavrin.app.server import MAX_UPLOAD, create_app  # noqa: E402
+
+TOKEN = "test-token-0123456789"
+# A station log in bar, K and minutes: a top-up of the quick case's small tanks with a pause at 25 MPa.
+BAR_LOG = ("clock [min],P_station [bar],T_gas [K],T_tank3\n"
+           "0,200,303.15,36.7\n0.05,250,273.15,40.2\n0.1333333333333333,250,263.15,41.0\n"
+           "0.25,300,253.15,44.5\n1,320,243.15,47.0\n")
+QUICK = (EXAMPLES / "fueling_quick_2tank" / "case.yaml").read_text(encoding="utf-8")
+
+
+# --- the form's edits of the case text ------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "keys, value, before, after",
+    [
+        (["ambient_temperature"], "35 degC", "ambient_temperature: 30 degC\n", "ambient_temperature: 35 degC\n"),
+        # comments and the rest of the line stay as written
+        (["a", "b"], "2 MPa", "a:\n  b: 1 MPa  # note\n  c: 3\n", "a:\n  b: 2 MPa  # note\n  c: 3\n"),
+        # an optional key that is absent is added at the end of its mapping, at its keys' column
+        (["a", "d"], "5 K", "a:\n  b: 1\n  c: 3\n\nz: 1\n", "a:\n  b: 1\n  c: 3\n  d: 5 K\n\nz: 1\n"),
+        (["a", "d"], "5 K", "a:\n  b: 1", "a:\n  b: 1\n  d: 5 K\n"),
+        # emptied: the key's line goes (the case's default applies)
+        (["a", "b"], "", "a:\n  b: 1\n  c: 3\n", "a:\n  c: 3\n"),
+        # a value YAML would read as something else is quoted
+        (["title"], "a: b", "title: x\n", 'title: "a: b"\n'),
+        (["title"], "#1", "title: x\n", 'title: "#1"\n'),
+        (["t"], "true", "t: false\n", "t: true\n"),
+        # quoted values are replaced whole
+        (["title"], "new", 'title: "old one"  # c\n', "title: new  # c\n"),
+        (["k"], "3", "k:\nz: 1\n", "k: 3\nz: 1\n"),
+    ],
+)
+def test_a_form_edit_changes_one_value_in_place(keys, value, before, after):
+    assert casedoc.set_value(before, keys, value) == after
+
+
+@pytest.mark.parametrize(
+    "keys, value, text, message",
+    [
+        (["a", "b"], "1\n2", "a:\n  b: 1\n", "one line"),
+        (["a", "x", "y"], "1", "a:\n  b: 1\n", "has no 'a.x'"),
+        (["liner", "thickness"], "", "liner: {material: HDPE, thickness: 6 mm}\n", "inside a {...} mapping"),
+        (["liner", "extra"], "1", "liner: {material: HDPE}\n", "written as {...}"),
+        (["a"], "1", "a:\n  b: 1\n", "mapping or a list"),
+        (["a"], "1", "a: [1\n", "not valid YAML"),
+    ],
+)
+def test_a_form_edit_that_cannot_be_made_says_why(keys, value, text, message):
+    with pytest.raises(casedoc.EditError, match=re.escape(message)):
+        casedoc.set_value(text, keys, value)
+
+
+def test_form_fields_are_the_common_keys_with_their_values_lines_and_choices():
+    form = casedoc.form_fields(QUICK)
+    fields = {f["path"]: f for f in form["fields"]}
+    assert form["kind"] == "fill"
+    assert fields["ambient_temperature"]["value"] == "30 degC" and fields["ambient_temperature"]["line"] == 3
+    assert fields["station.precooling.step"]["value"] == "10 K"
+    assert fields["stop.decided_by"]["choices"] == ["coldest tank", "hottest tank"]
+    assert fields["tanks.Tank 7.initial_pressure"]["value"] == "21 MPa"
+    assert not fields["tanks.Tank 3.initial_pressure"]["present"] and fields["tanks.Tank 3.initial_pressure"]["optional"]
+    assert "stop.pressure" not in fields  # this case stops on the state of charge
+    assert casedoc.form_fields("kind: [")["fields"] == []
+
+
+@pytest.mark.parametrize(
+    "value, path, text",
+    [
+        ("31 kg", "ambient_temperature", "'31 kg' is not a temperature (unit 'kg'); write it like '25 degC'"),
+        ("31", "ambient_temperature", None),
+        ("35 degC", None, None),
+    ],
+)
+def test_every_edit_is_checked_by_the_case_loader(value, path, text):
+    edited = casedoc.set_value(QUICK, ["ambient_temperature"], value)
+    error = casedoc.check(edited, "quick.yaml")
+    if path is None:
+        assert error is None
+    else:
+        assert error["line"] == 3 and error["path"] == path
+        assert text is None or error["text"] == text
+
+
+def test_the_templates_are_valid_cases_of_their_kind():
+    from tavrin.app.workspace import TEMPLATES
+    from tavrin.case import load_case
+
+    found = {p.stem: load_case(p).kind for p in TEMPLATES.glob("*.yaml")}
+    assert found == {"fill": "fill", "defuel": "defuel"}
+
+
+# --- the access token and the workspace's bounds ----------------------------------------------------------------
+
+@pytest.fixture
+def workspace(tmp_path):
+    ws = tmp_path / "ws"
+    ws.mkdir()
+    (ws / "quick.yaml").write_text(QUICK, encoding="utf-8")
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    (outside / "secret.yaml").write_text("kind: fill\n", encoding="utf-8")
+    (outside / "secret.txt").write_text("TOP-SECRET-CONTENT\n", encoding="utf-8")
+    (ws / "link").symlink_to(outside)
+    (ws / "results" / "r").mkdir(parents=True)
+    (ws / "results" / "r" / "report.html").write_text("<p>report</p>", encoding="utf-8")
+    return ws
+
+
+@pytest.fixture
+def client(workspace):
+    app = create_app(workspace, token=TOKEN, cores=1)
+    yield app.test_client()
+    app.config["TAVRIN_JOBS"].shutdown()
+
+
+@pytest.mark.parametrize("url", ["/", "/static/app.js", "/api/state", "/api/jobs", "/api/runs",
+                                 "/files/results/r/report.html", "/files/nothing", "/no/such/page"])
+@pytest.mark.parametrize("given", [{}, {"headers": {"X-Tavrin-Token": "wrong"}}, {"query_string": {"token": ""}},
+                                   {"query_string": {"token": TOKEN[:-1]}}])
+def test_without_the_token_every_request_is_refused(client, url, given):
+    response = client.get(url, **given)
+    assert response.status_code == 403
+    assert b"report" not in response.data and b"function" not in response.data
+
+
+def test_a_post_without_the_token_changes_nothing(client, workspace):
+    response = client.post("/api/save", json={"path": "new.yaml", "text": "kind: fill\n"})
+    assert response.status_code == 403
+    assert not (workspace / "new.yaml").exists()
+
+
+def test_the_printed_address_sets_a_strict_cookie_and_drops_the_token_from_the_address(client):
+    response = client.get(f"/?token={TOKEN}")
+    assert response.status_code == 303 and response.headers["Location"].endswith("/")
+    cookie = response.headers["Set-Cookie"]
+    assert f"tavrin_token={TOKEN}" in cookie and "HttpOnly" in cookie and "SameSite=Strict" in cookie
+    page = client.get("/")  # the test client keeps the cookie, as a browser does
+    assert page.status_code == 200 and b"<title>Tavrin</title>" in page.data
+    assert client.get("/api/state", headers={"X-Tavrin-Token": TOKEN}).status_code == 200
+
+
+def test_a_form_post_from_another_page_is_refused(client, workspace):
+    # A page elsewhere can post a form (no preflight) but not JSON: the app reads JSON only.
+    response = client.post("/api/save", data={"path": "x.yaml", "text": "kind: fill"},
+                           headers={"X-Tavrin-Token": TOKEN})
+    assert response.status_code == 415
+    assert not (workspace / "x.yaml").exists()
+
+
+OUT_OF_WORKSPACE = ["../outside/secret.yaml", "/etc/hostname.yaml", "link/secret.yaml", "a/../../outside/secret.yaml",
+                    "~/x.yaml"]
+
+
+@pytest.mark.parametrize("name", OUT_OF_WORKSPACE)
+def test_paths_out_of_the_workspace_are_refused(client, workspace, name):
+    h = {"X-Tavrin-Token": TOKEN}
+    opened = client.post("/api/open", json={"source": "file", "name": name}, headers=h)
+    assert opened.status_code == 403, opened.json
+    assert "kind: fill" not in opened.get_data(as_text=True)
+    saved = client.post("/api/save", json={"path": name, "text": "kind: fill\n"}, headers=h)
+    assert saved.status_code == 403
+    assert (workspace.parent / "outside" / "secret.yaml").read_text() == "kind: fill\n"
+    ran = client.post("/api/run", json={"kind": "fill", "path": name}, headers=h)
+    assert ran.status_code == 403
+
+
+@pytest.mark.parametrize("url", ["/files/link/secret.txt", "/files/%2e%2e/outside/secret.txt",
+                                 "/files/..%2foutside/secret.txt", "/files//etc/hostname",
+                                 "/api/series?run=../outside", "/api/series?run=link"])
+def test_files_out_of_the_workspace_are_not_served(client, url):
+    response = client.get(url, headers={"X-Tavrin-Token": TOKEN})
+    assert response.status_code in (403, 404, 308)  # 308: "//" merged into "/", inside the workspace then
+    assert b"TOP-SECRET-CONTENT" not in response.data
+
+
+def test_pages_of_results_folders_are_served_sandboxed(client):
+    response = client.get("/files/results/r/report.html", headers={"X-Tavrin-Token": TOKEN})
+    assert response.status_code == 200 and response.data == b"<p>report</p>"
+    assert response.headers["Content-Security-Policy"].startswith("sandbox;")
+
+
+def test_uploads_are_size_limited_and_named_inside_the_logs_folder(client, workspace):
+    h = {"X-Tavrin-Token": TOKEN}
+    big = client.post("/api/upload", headers=h,
+                      data={"log": (io.BytesIO(b"0" * (MAX_UPLOAD + 1)), "big.csv")}, content_type="multipart/form-data")
+    assert big.status_code == 413
+    assert not (workspace / "logs" / "big.csv").exists()
+    sly = client.post("/api/upload", headers=h, data={"log": (io.BytesIO(b"t,p,T\n0,1,2\n"), "../../../sly.csv")},
+                      content_type="multipart/form-data")
+    assert sly.status_code == 200 and sly.json["path"] == "logs/sly.csv"
+    assert (workspace / "logs" / "sly.csv").read_bytes() == b"t,p,T\n0,1,2\n"
+    wrong = client.post("/api/upload", headers=h, data={"log": (io.BytesIO(b"x"), "run.sh")},
+                        content_type="multipart/form-data")
+    assert wrong.status_code == 400
+
+
+def test_saving_writes_the_text_as_the_case_file(client, workspace):
+    h = {"X-Tavrin-Token": TOKEN}
+    text = casedoc.set_value(QUICK, ["ambient_temperature"], "35 degC")
+    saved = client.post("/api/save", json={"path": "sub/q35.yaml", "text": text}, headers=h)
+    assert saved.status_code == 200 and saved.json["error"] is None
+    assert (workspace / "sub" / "q35.yaml").read_text(encoding="utf-8") == text
+    from tavrin.case import load_case
+
+    assert load_case(workspace / "sub" / "q35.yaml").ambient_temperature == 35.0
+    assert client.post("/api/save", json={"path": "results/x.yaml", "text": text}, headers=h).status_code == 400
+    assert client.post("/api/save", json={"path": "x.sh", "text": text}, headers=h).status_code == 403
+
+
+# --- the command: its address and binding -----------------------------------------------------------------------
+
+@pytest.mark.parametrize("host, loopback", [("127.0.0.1", True), ("localhost", True), ("::1", True), ("[::1]", True),
+                                            ("127.3.2.1", True), ("0.0.0.0", False), ("::", False),
+                                            ("192.0.2.7", False), ("example.org", False)])
+def test_loopback_addresses(host, loopback):
+    assert is_loopback(host) is loopback
+
+
+def _listening(port: int) -> list[str]:
+    """Local addresses listening on ``port`` (IPv4, from /proc/net/tcp, state 0A = LISTEN)."""
+    found = []
+    for line in Path("/proc/net/tcp").read_text().splitlines()[1:]:
+        local, state = line.split()[1], line.split()[3]
+        address, hex_port = local.split(":")
+        if int(hex_port, 16) == port and state == "0A":
+            found.append(".".join(str(int(address[i:i + 2], 16)) for i in (6, 4, 2, 0)))
+    return found
+
+
+def test_by_default_the_app_listens_on_loopback_only_and_needs_its_token(tmp_path):
+    proc = subprocess.Popen([sys.executable, "-m", "tavrin", "app", str(tmp_path), "--port", "0"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        lines = [proc.stdout.readline() for _ in range(2)]
+        url = re.search(r"open (http://\S+)", lines[1]).group(1)
+        m = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([\w-]{32})", url)
+        assert m, url
+        port = int(m.group(1))
+        assert _listening(port) == ["127.0.0.1"]
+        with pytest.raises(urllib.error.HTTPError) as refused:
+            urllib.request.urlopen(f"http://127.0.0.1:{port}/api/state", timeout=10)
+        assert refused.value.code == 403
+        request = urllib.request.Request(f"http://127.0.0.1:{port}/api/state", headers={"X-Tavrin-Token": m.group(2)})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            assert answer.status == 200
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        out, err = proc.communicate(timeout=30)
+    assert proc.returncode == 0, err
+    assert "warning" not in err
+
+
+def test_another_address_is_warned_about(tmp_path):
+    # 192.0.2.7 (a documentation address) is on no interface here: the warning comes, then the bind fails.
+    done = subprocess.run([sys.executable, "-m", "tavrin", "app", str(tmp_path), "--host", "192.0.2.7", "--port", "0"],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 1
+    assert done.stderr.startswith("tavrin app: warning: listening on 192.0.2.7, not on this machine's loopback address")
+    assert "tavrin: 192.0.2.7:0: cannot listen there" in done.stderr
+    assert "token" not in done.stdout
+
+
+@pytest.mark.parametrize("args, message", [(["--port", "70000"], "--port: 70000 is not a port"),
+                                           (["no-such-folder"], "no-such-folder: the workspace is not a folder")])
+def test_bad_arguments_stop_with_a_message(tmp_path, args, message):
+    done = subprocess.run([sys.executable, "-m", "tavrin", "app", *args], capture_output=True, text=True, cwd=tmp_path,
+                          timeout=60)
+    assert done.returncode == 1 and message in done.stderr
+
+
+# --- runs through the job queue ------------------------------------------------------------------------------------
+
+def _wait(client, job_id, states, timeout=120):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        job = next(j for j in client.get("/api/jobs", headers={"X-Tavrin-Token": TOKEN}).json["jobs"] if j["id"] == job_id)
+        if job["state"] in states:
+            return job
+        time.sleep(0.2)
+    raise TimeoutError(f"job {job_id} did not reach {states}: {job}")
+
+
+def _engines_on(workspace: Path) -> list[str]:
+    """Command lines of running processes that read a run configuration inside ``workspace``."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                cmd = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                continue
+            if f"{workspace}/" in cmd and "Inf.txt" in cmd:
+                found.append(cmd)
+    return found
+
+
+def test_one_engine_per_core_and_a_stop_that_ends_the_engine_cleanly(engines, workspace):
+    from tavrin.engine import folder as engine
+
+    app = create_app(workspace, token=TOKEN, cores=1)
+    client = app.test_client()
+    h = {"X-Tavrin-Token": TOKEN}
+    try:
+        opened = client.post("/api/open", json={"source": "example", "name": "fueling_70mpa_2tank"}, headers=h).json
+        assert opened["path"] == "fueling_70mpa_2tank/case.yaml" and opened["error"] is None
+        long = client.post("/api/run", json={"kind": "fill", "path": opened["path"]}, headers=h).json
+        quick = client.post("/api/run", json={"kind": "fill", "path": "quick.yaml"}, headers=h).json
+        assert long["state"] == "running" and quick["state"] == "waiting"  # one core: one engine
+        again = client.post("/api/run", json={"kind": "fill", "path": opened["path"]}, headers=h)
+        assert again.status_code == 409  # the same results folder is being written
+        job = _wait(client, long["id"], ("running",))
+        deadline = time.monotonic() + 60
+        while not _engines_on(workspace) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        assert _engines_on(workspace), "the engine never started"
+        assert client.post(f"/api/jobs/{long['id']}/stop", json={}, headers=h).status_code == 200
+        job = _wait(client, long["id"], ("stopped", "failed", "done"))
+        assert job["state"] == "stopped", job
+        assert _engines_on(workspace) == [] or all(str(workspace / "results" / "quick") in c for c in _engines_on(workspace))
+        assert engine.result_files(workspace / "results" / "fueling_70mpa_2tank", "fill") == []
+        done = _wait(client, quick["id"], ("done", "failed", "stopped"))
+        assert done["state"] == "done", done
+        assert done["result"]["folder"] == "results/quick" and done["result"]["report"] == "results/quick/report.html"
+        assert (workspace / "results" / "quick" / "report.html").is_file()
+        runs = {r["path"]: r for r in client.get("/api/runs", headers=h).json["runs"]}
+        assert runs["results/quick"]["kind"] == "fill" and runs["results/quick"]["ambient"] == 30.0
+        assert [p["tcool"] for p in runs["results/quick"]["points"]] == [-40.0, -30.0]
+        assert "results/fueling_70mpa_2tank" not in runs
+    finally:
+        app.config["TAVRIN_JOBS"].shutdown()
+    assert _engines_on(workspace) == []
+
+
+def test_a_case_with_a_fault_does_not_run(client, workspace):
+    h = {"X-Tavrin-Token": TOKEN}
+    (workspace / "bad.yaml").write_text(QUICK.replace("30 degC", "30 kg", 1), encoding="utf-8")
+    response = client.post("/api/run", json={"kind": "fill", "path": "bad.yaml"}, headers=h)
+    assert response.status_code == 400
+    assert response.json["message"].startswith("bad.yaml:3: ambient_temperature: '30 kg' is not a temperature")
+    wrong_kind = client.post("/api/run", json={"kind": "defuel", "path": "quick.yaml"}, headers=h)
+    assert wrong_kind.status_code == 400 and "a fill case" in wrong_kind.json["message"]
+
+
+def test_a_replay_of_an_uploaded_log(engines, client, workspace):
+    h = {"X-Tavrin-Token": TOKEN}
+    up = client.post("/api/upload", headers=h, data={"log": (io.BytesIO(BAR_LOG.encode()), "bar.csv")},
+                     content_type="multipart/form-data").json
+    bad = client.post("/api/run", headers=h, json={"kind": "replay", "path": "quick.yaml", "log": up["path"],
+                                                   "columns": "p=P[bar]"})
+    assert bad.status_code == 400 and bad.json["message"].startswith("--columns: p=P[bar]: no column 'P' in logs/bar.csv")
+    job = client.post("/api/run", headers=h, json={"kind": "replay", "path": "quick.yaml", "log": up["path"],
+                                                   "columns": "time=clock [min],T=T_gas [K]"}).json
+    done = _wait(client, job["id"], ("done", "failed", "stopped"))
+    assert done["state"] == "done", done
+    assert done["result"]["folder"] == "results/quick/replay_bar"
+    assert (workspace / done["result"]["report"]).is_file()
+    runs = {r["path"]: r for r in client.get("/api/runs", headers=h).json["runs"]}
+    assert runs["results/quick/replay_bar"]["kind"] == "replay"
+    assert runs["results/quick/replay_bar"]["ended_by"] in ("fill-end rule", "end of log")
+    series = client.get("/api/series?run=results/quick/replay_bar", headers=h).json
+    assert series["columns"][0] == "Time [s]" and len(series["data"]["Time [s]"]) > 5
+
+
+def test_a_defueling_and_a_table_run_and_are_listed(engines, workspace):
+    # Two cores: the defueling takes one, the table waits for both.
+    (workspace / "matrix2.yaml").write_text(
+        "title: two cells\nbase: quick.yaml\naxes:\n  ambient_temperature: [20 degC, 30 degC]\n"
+        "  precooling: {start: -40 degC, end: -40 degC, step: 10 K}\n", encoding="utf-8")
+    app = create_app(workspace, token=TOKEN, cores=2)
+    client = app.test_client()
+    h = {"X-Tavrin-Token": TOKEN}
+    try:
+        opened = client.post("/api/open", json={"source": "example", "name": "defueling_fast"}, headers=h).json
+        defuel = client.post("/api/run", json={"kind": "defuel", "path": opened["path"]}, headers=h).json
+        table = client.post("/api/run", json={"kind": "table", "path": "matrix2.yaml"}, headers=h).json
+        assert (defuel["state"], defuel["cores"]) == ("running", 1)
+        assert (table["state"], table["cores"]) == ("waiting", 2)
+        assert _wait(client, defuel["id"], ("done", "failed"))["state"] == "done"
+        done = _wait(client, table["id"], ("done", "failed"))
+        assert done["state"] == "done", done
+        assert done["result"]["report"] == "results/matrix2/table.html"
+        runs = {r["path"]: r for r in client.get("/api/runs", headers=h).json["runs"]}
+        assert runs["results/matrix2"]["kind"] == "table" and runs["results/matrix2"]["rows"] == 2
+        assert not any(p.startswith("results/matrix2/") for p in runs)  # the cells are the table's own
+        assert runs["results/defueling_fast"]["kind"] == "defuel"
+        assert runs["results/defueling_fast"]["end_time"] > 0
+        assert runs["results/defueling_fast"]["report"] == "results/defueling_fast/report.html"
+    finally:
+        app.config["TAVRIN_JOBS"].shutdown()
