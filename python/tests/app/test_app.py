@@ -216,6 +216,28 @@ def test_uploads_are_size_limited_and_named_inside_the_logs_folder(client, works
     assert wrong.status_code == 400
 
 
+def test_a_template_opens_unsaved_under_a_free_name(client, workspace):
+    h = {"X-Tavrin-Token": TOKEN}
+    (workspace / "new_fill.yaml").write_text("kind: fill\n", encoding="utf-8")
+    opened = client.post("/api/open", json={"source": "template", "name": "fill"}, headers=h).json
+    assert (opened["path"], opened["saved"], opened["kind"], opened["error"]) == ("new_fill_2.yaml", False, "fill", None)
+    assert not (workspace / "new_fill_2.yaml").exists()
+    for name in ("../fill", "fill.yaml", "nothing"):
+        assert client.post("/api/open", json={"source": "template", "name": name}, headers=h).status_code == 404
+
+
+def test_validation_pages_are_listed_beside_the_runs(client, workspace):
+    h = {"X-Tavrin-Token": TOKEN}
+    (workspace / "results" / "validation").mkdir()
+    (workspace / "results" / "validation" / "validation.html").write_text("<p>v</p>", encoding="utf-8")
+    runs = {r["path"]: r for r in client.get("/api/runs", headers=h).json["runs"]}
+    assert runs["results/validation"]["kind"] == "validation"
+    assert runs["results/validation"]["validation"] == "results/validation/validation.html"
+    assert "results/r" not in runs  # a report page alone is no run
+    page = client.get("/files/results/validation/validation.html", headers=h)
+    assert page.status_code == 200 and page.data == b"<p>v</p>"
+
+
 def test_saving_writes_the_text_as_the_case_file(client, workspace):
     h = {"X-Tavrin-Token": TOKEN}
     text = casedoc.set_value(QUICK, ["ambient_temperature"], "35 degC")
@@ -328,6 +350,10 @@ def test_one_engine_per_core_and_a_stop_that_ends_the_engine_cleanly(engines, wo
         long = client.post("/api/run", json={"kind": "fill", "path": opened["path"]}, headers=h).json
         quick = client.post("/api/run", json={"kind": "fill", "path": "quick.yaml"}, headers=h).json
         assert long["state"] == "running" and quick["state"] == "waiting"  # one core: one engine
+        (workspace / "other.yaml").write_text(QUICK, encoding="utf-8")
+        other = client.post("/api/run", json={"kind": "fill", "path": "other.yaml"}, headers=h).json
+        taken_off = client.post(f"/api/jobs/{other['id']}/stop", json={}, headers=h).json
+        assert taken_off["state"] == "stopped" and taken_off["started"] is None
         again = client.post("/api/run", json={"kind": "fill", "path": opened["path"]}, headers=h)
         assert again.status_code == 409  # the same results folder is being written
         job = _wait(client, long["id"], ("running",))
@@ -347,7 +373,7 @@ def test_one_engine_per_core_and_a_stop_that_ends_the_engine_cleanly(engines, wo
         runs = {r["path"]: r for r in client.get("/api/runs", headers=h).json["runs"]}
         assert runs["results/quick"]["kind"] == "fill" and runs["results/quick"]["ambient"] == 30.0
         assert [p["tcool"] for p in runs["results/quick"]["points"]] == [-40.0, -30.0]
-        assert "results/fueling_70mpa_2tank" not in runs
+        assert "results/fueling_70mpa_2tank" not in runs and "results/other" not in runs
     finally:
         app.config["TAVRIN_JOBS"].shutdown()
     assert _engines_on(workspace) == []

@@ -9,7 +9,6 @@ import re
 import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import numpy as np
@@ -135,8 +134,10 @@ def test_a_session_from_an_example_to_two_runs_overlaid(browser, app, shots):
     pixels = shot(browser, shots, "case-wrong-unit")
     assert near(pixels, (0xB4 / 255, 0x23 / 255, 0x18 / 255), 0.05) > 200  # the red of the message and the marks
 
-    # Fixed: no message; the change is only in the text until saved.
+    # Fixed: no message; the change is only in the text until saved. A third sweep point (-20 degC) gives the
+    # progress two points with a time left to show.
     edit_field(browser, AMBIENT, "35 degC")
+    edit_field(browser, '#form input[data-path="station.precooling.end"]', "-20 degC")
     browser.wait_for("document.querySelector('#case-status').textContent === 'valid, not saved'")
     assert browser.evaluate("document.querySelectorAll('#form .field.bad, #gutter .bad').length") == 0
     assert "30 degC" in (workspace / "fueling_quick_2tank" / "case.yaml").read_text()
@@ -146,8 +147,8 @@ def test_a_session_from_an_example_to_two_runs_overlaid(browser, app, shots):
     browser.wait_for("document.querySelector('#page-runs').classList.contains('active')")
     assert wait_job(browser) == "done"
     seen = browser.evaluate("window.tavrinProgressSeen")
-    assert any(re.match(r"point 1/2 Tcool -40\.0 degC, (run \d+ at|exporting)", s) for s in seen), seen
-    assert any(re.match(r"point 2/2 Tcool -30\.0 degC, .*about .+ left", s) for s in seen), seen
+    assert any(re.match(r"point 1/3 Tcool -40\.0 degC, (run \d+ at|exporting)", s) for s in seen), seen
+    assert any(re.match(r"point [23]/3 Tcool -[32]0\.0 degC, .*about .+ left", s) for s in seen), seen
     assert "ambient_temperature: 35 degC" in (workspace / "fueling_quick_2tank" / "case.yaml").read_text()
     summary = browser.evaluate("document.querySelector('#jobs .job .summary').textContent")
     assert "results in results/fueling_quick_2tank" in summary
@@ -156,18 +157,17 @@ def test_a_session_from_an_example_to_two_runs_overlaid(browser, app, shots):
     # The report in the app.
     browser.click("#jobs .job .open-report")
     browser.wait_for("document.querySelector('#page-report').classList.contains('active')")
-    time.sleep(1.0)
+    src = browser.wait_for("document.querySelector('#report-frame').dataset.loaded")
+    assert src == "/files/results/fueling_quick_2tank/report.html"
     frame = shot(browser, shots, "report-in-app", "#report-frame")
     assert inked(frame) > 0.02
-    src = browser.evaluate("document.querySelector('#report-frame').getAttribute('src')")
-    assert src == "/files/results/fueling_quick_2tank/report.html"
 
     # Its figures drawn (the report page on its own).
     browser.navigate(app["base"] + src)
     assert browser.console_errors() == []
     boxes = browser.evaluate("""[...document.querySelectorAll('figure.plot svg')].map(s => {
         const r = s.getBoundingClientRect(); return {x: r.left + scrollX, y: r.top + scrollY, w: r.width, h: r.height}; })""")
-    assert len(boxes) == 11  # the sweep overview and five figures per sweep point
+    assert len(boxes) == 16  # the sweep overview and five figures per sweep point
     for k, b in enumerate(boxes):
         pixels = png_pixels(browser.screenshot(b["x"], b["y"], b["w"], b["h"]))[..., :3]
         assert 0.02 < inked(pixels) < 0.6, f"figure {k}: {inked(pixels):.3f} of the pixels drawn"

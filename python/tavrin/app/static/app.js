@@ -416,7 +416,10 @@ async function writeReport(path) {
 }
 
 function openReport(rel) {
-  $("#report-frame").src = "/files/" + rel.split("/").map(encodeURIComponent).join("/");
+  const frame = $("#report-frame");
+  frame.dataset.loaded = "";
+  frame.onload = () => { frame.dataset.loaded = frame.getAttribute("src"); };
+  frame.src = "/files/" + rel.split("/").map(encodeURIComponent).join("/");
   $("#report-title").textContent = rel;
   showTab("report");
 }
