@@ -36,6 +36,7 @@ class Protocol:
     """The JSON lines on the worker's own standard output (library prints go to standard error)."""
 
     def __init__(self):
+        self.phase = "run"  # "report" once the engine's results are complete
         self.out = os.fdopen(os.dup(1), "w", buffering=1, encoding="utf-8")
         os.dup2(2, 1)  # anything printed by a library goes to stderr, never into the protocol
         sys.stdout = sys.stderr
@@ -134,6 +135,7 @@ def run_job(job: dict, protocol: Protocol) -> dict:
 def _report(job: dict, protocol: Protocol) -> str:
     from tavrin.report import write_report
 
+    protocol.phase = "report"
     protocol.send("progress", text="writing the report", fraction=1.0)
     return str(write_report(job["out"], case_file=Path(job["case"]) if job.get("case") else None))
 
@@ -146,7 +148,11 @@ def main(argv: list[str]) -> int:
         job = json.loads(argv[0])
         result = run_job(job, protocol)
     except KeyboardInterrupt:
-        protocol.send("stopped", message="stopped: the engine was ended and its partial results removed")
+        if protocol.phase == "report":
+            protocol.send("stopped", message="stopped while the report was written: the results are complete, "
+                                             "the report is not")
+        else:
+            protocol.send("stopped", message="stopped: the engine was ended and its partial results removed")
         return 130
     except TavrinError as error:
         protocol.send("error", message=str(error), status=error.exit_status)

@@ -222,3 +222,28 @@ def test_the_stop_button_ends_the_engine_and_leaves_no_partial_results(browser, 
     assert message == "stopped: the engine was ended and its partial results removed"
     assert _engines_on(workspace) == []
     assert engine.result_files(workspace / "results" / "fueling_70mpa_2tank", "fill") == []
+
+
+def test_a_station_log_uploaded_and_replayed(browser, app, shots, tmp_path):
+    from test_app import BAR_LOG
+
+    log = tmp_path / "top_up.csv"
+    log.write_text(BAR_LOG, encoding="utf-8")
+    browser.navigate(app["base"] + "/")
+    browser.click('#examples button[data-name="fueling_quick_2tank"]')
+    browser.wait_for("!document.querySelector('#replay-box').hidden")
+    browser.set_files("#log-file", [log])
+    browser.replace_text("#log-columns", "time=clock [min],T=T_gas [K]")
+    browser.click("#replay")
+    browser.wait_for("document.querySelector('#page-runs').classList.contains('active') || "
+                     "document.querySelector('#run-status').classList.contains('bad')")
+    assert browser.evaluate("document.querySelector('#run-status').classList.contains('bad')") is False, \
+        browser.evaluate("document.querySelector('#run-status').textContent")
+    assert wait_job(browser) == "done"
+    assert (app["workspace"] / "logs" / "top_up.csv").read_text(encoding="utf-8") == BAR_LOG
+    title = browser.evaluate("document.querySelector('#jobs .job .job-title').textContent")
+    assert title.endswith("replay logs/top_up.csv through fueling_quick_2tank/case.yaml")
+    browser.wait_for("!!document.querySelector('#runs tr[data-kind=\"replay\"]')")
+    assert browser.evaluate("document.querySelector('#runs tr[data-kind=\"replay\"]').dataset.path") == \
+        "results/fueling_quick_2tank/replay_top_up"
+    shot(browser, shots, "replay-done")
