@@ -27,7 +27,7 @@ STDERR_TAIL = 20  # lines of a worker's standard error kept for a message
 class Job:
     id: int
     kind: str
-    spec: dict
+    params: dict
     cores: int
     title: str
     state: str = "waiting"  # waiting, running, done, failed, stopping, stopped
@@ -59,11 +59,11 @@ class Jobs:
     def busy(self) -> int:
         return sum(j.cores for j in self.jobs if j.state in ("running", "stopping"))
 
-    def submit(self, kind: str, spec: dict, title: str, cores: int = 1) -> Job:
+    def submit(self, kind: str, params: dict, title: str, cores: int = 1) -> Job:
         if kind not in KINDS:
             raise ValueError(kind)
         with self.lock:
-            job = Job(next(self.ids), kind, {**spec, "kind": kind}, min(max(1, cores), self.cores), title)
+            job = Job(next(self.ids), kind, {**params, "kind": kind}, min(max(1, cores), self.cores), title)
             self.jobs.append(job)
             self._start_waiting()
         return job
@@ -120,14 +120,14 @@ class Jobs:
             self.jobs.remove(old)
 
     def _start(self, job: Job) -> None:
-        spec = dict(job.spec)
+        params = dict(job.params)
         if job.kind == "table":
-            spec["workers"] = job.cores
+            params["workers"] = job.cores
         job.state, job.started = "running", time.time()
         job.progress = {"text": "starting", "fraction": 0.0}
         try:
             job.process = subprocess.Popen(
-                [sys.executable, "-m", "tavrin.app.worker", json.dumps(spec)], cwd=self.workspace.root,
+                [sys.executable, "-m", "tavrin.app.worker", json.dumps(params)], cwd=self.workspace.root,
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
         except OSError as error:
             job.state, job.message, job.ended = "failed", f"the run cannot be started ({error.strerror})", time.time()

@@ -264,7 +264,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
             folder = ws.path(rel, must_exist=True)
             if folder_kind(folder, [p.name for p in folder.iterdir()]) not in ("fill", "defuel"):
                 raise Refused(f"'{rel}': not a fill or defueling results folder")
-            spec, title, cores, out = {"out": ws.rel(folder)}, f"report of {ws.rel(folder)}", 1, ws.rel(folder)
+            params, title, cores, out = {"out": ws.rel(folder)}, f"report of {ws.rel(folder)}", 1, ws.rel(folder)
         elif kind == "table":
             path = ws.path(rel, must_exist=True, suffixes=CASE_SUFFIXES)
             error = _matrix_error(path, ws.rel(path))
@@ -273,7 +273,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
             from tavrin.table.run import default_out_dir
 
             out = default_out_dir(Path(ws.rel(path))).as_posix()
-            spec, title, cores = {"matrix": ws.rel(path), "out": out}, f"table {ws.rel(path)}", jobs.cores
+            params, title, cores = {"matrix": ws.rel(path), "out": out}, f"table {ws.rel(path)}", jobs.cores
         else:
             path = ws.path(rel, must_exist=True, suffixes=CASE_SUFFIXES)
             rel = ws.rel(path)
@@ -285,16 +285,16 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
                 if case.kind != kind:
                     raise Refused(f"{rel}: a {case.kind} case; run it as a {case.kind}")
                 out = runner.default_out_dir(case).as_posix()
-                spec, title = {"case": rel, "out": out}, f"{kind} {rel}"
+                params, title = {"case": rel, "out": out}, f"{kind} {rel}"
             else:
-                spec, out = _replay_spec(ws, case, rel, data)
-                title = f"replay {spec['log']} through {rel}"
+                params, out = _replay_params(ws, case, rel, data)
+                title = f"replay {params['log']} through {rel}"
             cores = 1
         ws.path(out)  # the results folder is inside the workspace
-        busy = [j for j in jobs.jobs if j.state in ("waiting", "running", "stopping") and j.spec.get("out") == out]
+        busy = [j for j in jobs.jobs if j.state in ("waiting", "running", "stopping") and j.params.get("out") == out]
         if busy:
             raise Refused(f"{out}: job {busy[0].id} is writing this results folder; stop it or wait for it", 409)
-        job = jobs.submit(kind, spec, title, cores)
+        job = jobs.submit(kind, params, title, cores)
         return jsonify(job.public())
 
     @app.get("/api/jobs")
@@ -372,7 +372,7 @@ def _matrix_error(path: Path, rel: str) -> dict | None:
     return None
 
 
-def _replay_spec(ws: Workspace, case, rel: str, data: dict) -> tuple[dict, str]:
+def _replay_params(ws: Workspace, case, rel: str, data: dict) -> tuple[dict, str]:
     from tavrin.engine import replay
     from tavrin.measured.columns import parse_columns
     from tavrin.measured.station_log import read_station_log
@@ -389,5 +389,5 @@ def _replay_spec(ws: Workspace, case, rel: str, data: dict) -> tuple[dict, str]:
     except TavrinError as error:
         raise Refused(str(error).replace(str(log), ws.rel(log))) from None
     out = replay.default_out_dir(case, Path(ws.rel(log))).as_posix()
-    spec = {"case": rel, "log": ws.rel(log), "columns": columns.strip(), "out": out}
-    return spec, out
+    params = {"case": rel, "log": ws.rel(log), "columns": columns.strip(), "out": out}
+    return params, out

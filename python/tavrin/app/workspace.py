@@ -224,10 +224,15 @@ def run_summary(folder: Path, kind: str | None) -> dict:
         return {"end_time": _round(last["Time [s]"], 1), "end_pressures": ends, "tanks": res.tanks,
                 "ambient": _round(series["Ambient temp [degC]"].iloc[0], 2) if "Ambient temp [degC]" in series else None}
     if kind == "replay":
+        import pandas as pd
+
         found = {p.name.split("CHSS")[0]: p for p in replay.result_files(folder)}
         summary = replay.read_summary(found["replay_"]) if "replay_" in found else {}
+        first = pd.read_csv(found[""], nrows=1) if "" in found else None
+        ambient = (_round(first["Ambient temp [degC]"].iloc[0], 2)
+                   if first is not None and "Ambient temp [degC]" in first and len(first) else None)
         return {"ended_by": summary.get("Ended by"), "end_time": _round(summary.get("End time [s]"), 1),
-                "peak_flow": _round(summary.get("Peak mass flow rate [g/s]"), 2)}
+                "peak_flow": _round(summary.get("Peak mass flow rate [g/s]"), 2), "ambient": ambient}
     if kind == "table":
         import pandas as pd
 

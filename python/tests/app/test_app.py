@@ -3,7 +3,6 @@ workspace, uploads, the default binding, and runs through the job queue (one eng
 """
 
 import io
-import os
 import re
 import signal
 import subprocess
@@ -405,6 +404,7 @@ def test_a_replay_of_an_uploaded_log(engines, client, workspace):
     runs = {r["path"]: r for r in client.get("/api/runs", headers=h).json["runs"]}
     assert runs["results/quick/replay_bar"]["kind"] == "replay"
     assert runs["results/quick/replay_bar"]["ended_by"] in ("fill-end rule", "end of log")
+    assert runs["results/quick/replay_bar"]["ambient"] == 30.0
     series = client.get("/api/series?run=results/quick/replay_bar", headers=h).json
     assert series["columns"][0] == "Time [s]" and len(series["data"]["Time [s]"]) > 5
 

@@ -32,12 +32,12 @@ def browser():
         if os.environ.get("TAVRIN_REQUIRE_BROWSER"):
             pytest.fail("chromium is not installed")
         pytest.skip("chromium is not installed")
-    session = Browser(program, timeout=60)
+    chromium = Browser(program, timeout=60)
     try:
-        session.open_page()
-        yield session
+        chromium.open_page()
+        yield chromium
     finally:
-        session.close()
+        chromium.close()
 
 
 @pytest.fixture(scope="module")
@@ -109,7 +109,7 @@ def edit_field(browser, selector, text):
     browser.press("Enter", "Enter", 13)
 
 
-def test_a_session_from_an_example_to_two_runs_overlaid(browser, app, shots):
+def test_from_an_example_to_two_runs_overlaid(browser, app, shots):
     workspace = app["workspace"]
     browser.navigate(app["url"])
     assert browser.evaluate("location.href") == app["base"] + "/"  # the token left the address bar
