@@ -192,7 +192,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
         data = body()
         text, name = text_of(data), case_name(data)
         if file_kind_of_text(text) == "table":
-            return jsonify(error=None, form={"kind": "table", "fields": []})
+            return jsonify(error=_matrix_text_error(ws, text, name), form={"kind": "table", "fields": []})
         return jsonify(**checked(text, name))
 
     @app.post("/api/edit")
@@ -370,6 +370,23 @@ def _matrix_error(path: Path, rel: str) -> dict | None:
     except TavrinError as error:
         return casedoc.split_message(str(error).replace(str(path), rel), rel)
     return None
+
+
+def _matrix_text_error(ws: Workspace, text: str, rel: str) -> dict | None:
+    """The matrix checks of an unsaved matrix text: written to a hidden file beside where it will be saved
+    (its base case is named relative to it), checked, removed."""
+    import tempfile
+
+    path = ws.path(rel, suffixes=CASE_SUFFIXES)
+    if not path.parent.is_dir():
+        return None
+    with tempfile.NamedTemporaryFile("w", suffix=".yaml", prefix=".check-", dir=path.parent, encoding="utf-8") as file:
+        file.write(text)
+        file.flush()
+        error = _matrix_error(Path(file.name), rel)
+    if error:
+        error["message"] = error["message"].replace(file.name, rel)
+    return error
 
 
 def _replay_params(ws: Workspace, case, rel: str, data: dict) -> tuple[dict, str]:

@@ -237,6 +237,19 @@ def test_validation_pages_are_listed_beside_the_runs(client, workspace):
     assert page.status_code == 200 and page.data == b"<p>v</p>"
 
 
+def test_a_matrix_text_is_checked_with_its_base_case(client, workspace):
+    h = {"X-Tavrin-Token": TOKEN}
+    text = ("base: quick.yaml\naxes:\n  ambient_temperature: [20 degC, 30 kg]\n"
+            "  precooling: {start: -40 degC, end: -40 degC, step: 10 K}\n")
+    checked = client.post("/api/check", json={"path": "m.yaml", "text": text}, headers=h).json
+    assert checked["form"]["kind"] == "table"
+    assert checked["error"]["message"].startswith("m.yaml:3: ")
+    assert "'30 kg' is not a temperature" in checked["error"]["message"]
+    fixed = client.post("/api/check", json={"path": "m.yaml", "text": text.replace("30 kg", "30 degC")}, headers=h).json
+    assert fixed["error"] is None
+    assert sorted(p.name for p in workspace.iterdir()) == ["link", "quick.yaml", "results"]  # nothing left behind
+
+
 def test_saving_writes_the_text_as_the_case_file(client, workspace):
     h = {"X-Tavrin-Token": TOKEN}
     text = casedoc.set_value(QUICK, ["ambient_temperature"], "35 degC")
