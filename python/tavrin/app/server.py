@@ -8,6 +8,7 @@ no script and cannot call the app.
 
 from __future__ import annotations
 
+import hashlib
 import os
 import re
 import secrets
@@ -24,7 +25,6 @@ from tavrin.app.workspace import (CASE_SUFFIXES, LOG_SUFFIXES, LOGS, RESULTS, TE
 from tavrin.errors import TavrinError
 
 STATIC = Path(__file__).resolve().parent / "static"
-COOKIE = "tavrin_token"
 HEADER = "X-Tavrin-Token"
 MAX_UPLOAD = 32 * 1024 * 1024  # bytes of one request: a station log of hours at 10 Hz is a few MB
 MAX_CASE_TEXT = 1024 * 1024  # characters of a case text
@@ -47,13 +47,16 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
     app = Flask(__name__, static_folder=None)
     app.config["MAX_CONTENT_LENGTH"] = MAX_UPLOAD
     app.config["TAVRIN_TOKEN"] = token or secrets.token_urlsafe(24)
+    # Cookies are kept per host, not per port: each app's cookie has a name of its own, so two apps on one
+    # machine do not overwrite each other's token.
+    cookie = "tavrin_" + hashlib.sha256(app.config["TAVRIN_TOKEN"].encode()).hexdigest()[:12]
     app.config["TAVRIN_WORKSPACE"] = ws
     jobs = Jobs(ws, cores)
     app.config["TAVRIN_JOBS"] = jobs
 
     def token_ok() -> bool:
         expected = app.config["TAVRIN_TOKEN"]
-        for given in (request.headers.get(HEADER), request.cookies.get(COOKIE), request.args.get("token")):
+        for given in (request.headers.get(HEADER), request.cookies.get(cookie), request.args.get("token")):
             if given and secrets.compare_digest(given.encode(), expected.encode()):
                 return True
         return False
@@ -123,7 +126,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
     def index():
         if "token" in request.args:  # the printed address: keep the token as a cookie, drop it from the URL
             response = redirect("/", 303)
-            response.set_cookie(COOKIE, app.config["TAVRIN_TOKEN"], httponly=True, samesite="Strict", path="/")
+            response.set_cookie(cookie, app.config["TAVRIN_TOKEN"], httponly=True, samesite="Strict", path="/")
             return response
         return send_from_directory(STATIC, "index.html")
 

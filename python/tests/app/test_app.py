@@ -154,10 +154,17 @@ def test_the_printed_address_sets_a_strict_cookie_and_drops_the_token_from_the_a
     response = client.get(f"/?token={TOKEN}")
     assert response.status_code == 303 and response.headers["Location"].endswith("/")
     cookie = response.headers["Set-Cookie"]
-    assert f"tavrin_token={TOKEN}" in cookie and "HttpOnly" in cookie and "SameSite=Strict" in cookie
+    assert re.match(rf"tavrin_[0-9a-f]{{12}}={TOKEN}; ", cookie) and "HttpOnly" in cookie and "SameSite=Strict" in cookie
     page = client.get("/")  # the test client keeps the cookie, as a browser does
     assert page.status_code == 200 and b"<title>Tavrin</title>" in page.data
     assert client.get("/api/state", headers={"X-Tavrin-Token": TOKEN}).status_code == 200
+
+
+def test_two_apps_keep_their_own_cookies(workspace):
+    first, second = create_app(workspace, token=TOKEN).test_client(), create_app(workspace, token=TOKEN + "2").test_client()
+    name_one = first.get(f"/?token={TOKEN}").headers["Set-Cookie"].split("=")[0]
+    name_two = second.get(f"/?token={TOKEN}2").headers["Set-Cookie"].split("=")[0]
+    assert name_one != name_two
 
 
 def test_a_form_post_from_another_page_is_refused(client, workspace):
