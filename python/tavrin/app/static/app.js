@@ -98,6 +98,9 @@ function setText(text) {
 function applyChecked(r, rebuild) {
   state.kind = r.form ? r.form.kind : null;
   $("#case-kind").textContent = state.kind ? {fill: "fill", defuel: "defueling", table: "table"}[state.kind] : "";
+  $("#editor-title").textContent = state.kind === "table" ? "Matrix file text" : "Case file text";
+  $("#editor-hint").textContent = state.kind === "table" ? "(the file tavrin table reads: a base case and its axes)"
+                                                         : "(the file the command line reads; the form changes it in place)";
   const paths = r.form ? r.form.fields.map(f => f.path).join("|") : "";
   if (rebuild || paths !== state.formPaths) renderForm(r.form);
   else updateForm(r.form);
@@ -227,6 +230,14 @@ function placeNote() {
   const top = 6 + (err.line - 1) * 18 - ed.scrollTop;
   note.hidden = top < 0 || top > ed.clientHeight - 18;
   note.style.top = top + "px";
+  // Beside the end of the line where there is room, else at the right edge over it.
+  const text = ed.value.split("\n")[err.line - 1] || "";
+  const ctx = (placeNote.canvas ||= document.createElement("canvas")).getContext("2d");
+  ctx.font = getComputedStyle(ed).font;
+  const left = ed.offsetLeft + 6 + ctx.measureText(text).width + 24 - ed.scrollLeft;
+  const room = ed.offsetLeft + ed.clientWidth - left;
+  if (room > 260) { note.style.left = left + "px"; note.style.right = "auto"; note.style.maxWidth = room - 12 + "px"; }
+  else { note.style.left = "auto"; note.style.right = "18px"; note.style.maxWidth = "60%"; }
   note.textContent = (err.path ? err.path + ": " : "") + err.text;
   note.dataset.line = err.line;
 }
