@@ -15,7 +15,7 @@ import numpy as np
 import pytest
 
 from headless_browser import Browser, find_chromium, png_pixels
-from test_app import _engines_on
+from test_app_runs import _engines_on
 
 pytestmark = pytest.mark.browser
 pytest.importorskip("flask")
