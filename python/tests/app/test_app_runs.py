@@ -77,6 +77,13 @@ def test_one_engine_per_core_and_a_stop_that_ends_the_engine_cleanly(engines, wo
         assert runs["results/quick"]["kind"] == "fill" and runs["results/quick"]["ambient"] == 30.0
         assert [p["tcool"] for p in runs["results/quick"]["points"]] == [-40.0, -30.0]
         assert "results/fueling_70mpa_2tank" not in runs and "results/other" not in runs
+        # A results folder without its page: the report is written on request.
+        (workspace / "results" / "quick" / "report.html").unlink()
+        report = client.post("/api/run", json={"kind": "report", "path": "results/quick"}, headers=h).json
+        assert _wait(client, report["id"], ("done", "failed"))["state"] == "done"
+        assert (workspace / "results" / "quick" / "report.html").is_file()
+        refused = client.post("/api/run", json={"kind": "report", "path": "logs"}, headers=h)
+        assert refused.status_code in (400, 403)
     finally:
         app.config["TAVRIN_JOBS"].shutdown()
     assert _engines_on(workspace) == []
