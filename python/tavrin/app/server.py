@@ -89,6 +89,10 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
     def path_refused(error):
         return jsonify(message=str(error)), 403
 
+    @app.errorhandler(TavrinError)
+    def front_end_error(error):
+        return jsonify(message=str(error)), 400
+
     @app.errorhandler(RequestEntityTooLarge)
     def too_large(error):
         return jsonify(message=f"the upload is larger than {MAX_UPLOAD // (1024 * 1024)} MB"), 413
@@ -265,7 +269,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
             raise Refused("kind is one of fill, defuel, replay, table, report")
         if kind == "report":
             folder = ws.path(rel, must_exist=True)
-            if folder_kind(folder, [p.name for p in folder.iterdir()]) not in ("fill", "defuel"):
+            if not folder.is_dir() or folder_kind(folder, [p.name for p in folder.iterdir()]) not in ("fill", "defuel"):
                 raise Refused(f"'{rel}': not a fill or defueling results folder")
             params, title, cores, out = {"out": ws.rel(folder)}, f"report of {ws.rel(folder)}", 1, ws.rel(folder)
         elif kind == "table":
