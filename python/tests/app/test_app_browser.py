@@ -104,6 +104,14 @@ def wait_job(browser, states=("done", "failed", "stopped"), timeout=180):
     return job_state(browser)
 
 
+def select_in_editor(browser, line_text, part):
+    """Click into the case text and select ``part`` of the line that starts with ``line_text``."""
+    browser.click("#editor")
+    browser.evaluate(f"""(() => {{ const e = document.querySelector('#editor');
+        const at = e.value.indexOf({json.dumps(line_text)}) + {json.dumps(line_text)}.indexOf({json.dumps(part)});
+        e.focus(); e.setSelectionRange(at, at + {len(part)}); }})()""")
+
+
 def edit_field(browser, selector, text):
     browser.replace_text(selector, text)
     browser.press("Enter", "Enter", 13)
@@ -141,6 +149,19 @@ def test_from_an_example_to_two_runs_overlaid(browser, app, shots):
     browser.wait_for("document.querySelector('#case-status').textContent === 'valid, not saved'")
     assert browser.evaluate("document.querySelectorAll('#form .field.bad, #gutter .bad').length") == 0
     assert "30 degC" in (workspace / "fueling_quick_2tank" / "case.yaml").read_text()
+
+    # The same checks for the text: a unit typed wrong in the editor marks its line and the form's field.
+    select_in_editor(browser, "peak_flow: 2 g/s", "2 g/s")
+    browser.type_text("2 g")
+    browser.wait_for("document.querySelector('#gutter .bad')?.dataset.line === '20'")
+    assert browser.evaluate("document.querySelector('#form input[data-path=\"station.limits.peak_flow\"]').value") == "2 g"
+    assert browser.evaluate("document.querySelector('#form .field.bad').dataset.path") == "station.limits.peak_flow"
+    assert browser.evaluate("document.querySelector('#line-note').textContent").startswith(
+        "station.limits.peak_flow: '2 g' is not a mass flow")
+    shot(browser, shots, "case-wrong-unit-in-text")
+    select_in_editor(browser, "peak_flow: 2 g", "2 g")
+    browser.type_text("2 g/s")
+    browser.wait_for("document.querySelector('#case-status').textContent === 'valid, not saved'")
 
     # Run: the case is saved first, the progress shows the sweep point, the run and the time left.
     browser.click("#run")
