@@ -138,6 +138,66 @@ class Browser:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
+    # --- a person at the page: clicks, typing, waiting for what the page shows -----------------------------
+
+    def wait_for(self, expression, timeout=None, interval=0.1):
+        """Evaluate ``expression`` until it is truthy and return its value; TimeoutError naming it otherwise."""
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"waited {timeout or self.timeout:g} s for: {expression}")
+            time.sleep(interval)
+
+    def box(self, selector):
+        """The element's box in the viewport (CSS pixels), scrolled into view first."""
+        found = self.wait_for(f"""(() => {{ const e = document.querySelector({json.dumps(selector)});
+            if (!e || !e.getClientRects().length) return null;
+            e.scrollIntoView({{block: "center", inline: "center"}});
+            const r = e.getBoundingClientRect();
+            return {{x: r.left, y: r.top, width: r.width, height: r.height}}; }})()""")
+        return found
+
+    def click(self, selector):
+        """A left click at the middle of the element, as mouse events (the page sees a real click)."""
+        b = self.box(selector)
+        x, y = b["x"] + b["width"] / 2, b["y"] + b["height"] / 2
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
+
+    def press(self, key, code=None, key_code=0, modifiers=0, commands=None):
+        """A key pressed and released (``key`` as the DOM names it: "Enter", "Tab", "a")."""
+        params = {"key": key, "code": code or key, "windowsVirtualKeyCode": key_code, "modifiers": modifiers}
+        if key == "Enter":
+            params["text"] = "\r"
+        self.call("Input.dispatchKeyEvent", type="keyDown", commands=commands or [], **params)
+        self.call("Input.dispatchKeyEvent", type="keyUp", **{k: v for k, v in params.items() if k != "text"})
+
+    def type_text(self, text):
+        """Text typed at the focused element (one input event, as an input method commits it)."""
+        self.call("Input.insertText", text=text)
+
+    def replace_text(self, selector, text):
+        """Click into a field, select all that is in it and type ``text`` over it."""
+        self.click(selector)
+        self.press("a", "KeyA", 65, modifiers=2, commands=["selectAll"])
+        self.type_text(text)
+
+    def set_files(self, selector, paths):
+        """Choose files in an <input type=file>, as the file dialog would."""
+        root = self.call("DOM.getDocument")["root"]["nodeId"]
+        node = self.call("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+        self.call("DOM.setFileInputFiles", nodeId=node, files=[str(p) for p in paths])
+
+    def element_screenshot(self, selector):
+        """PNG bytes of an element (page coordinates) and its box."""
+        b = self.evaluate(f"""(() => {{ const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();
+            return {{x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height}}; }})()""")
+        return self.screenshot(b["x"], b["y"], b["width"], b["height"]), b
+
     def screenshot(self, x, y, width, height):
         """PNG bytes of a region of the page (page coordinates, CSS pixels)."""
         data = self.call(

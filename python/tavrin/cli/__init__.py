@@ -19,6 +19,7 @@ COMMANDS["grids"] = ("tavrin.cli.grids", "make the property grids (per-user cach
 COMMANDS["report"] = ("tavrin.cli.report", "write the HTML report of a results folder (figures, summary, inputs)")
 COMMANDS["replay"] = ("tavrin.cli.replay", "replay a measured station log through the vehicle of a fill case")
 COMMANDS["table"] = ("tavrin.cli.table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
+COMMANDS["app"] = ("tavrin.cli.app", "a local web app: set up a case, run it, watch it and read the results")
 
 
 def build_parser() -> argparse.ArgumentParser:
