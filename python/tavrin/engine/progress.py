@@ -180,8 +180,7 @@ class SweepProgress:
         what = "; ".join(
             f"{self._tcool(k)} degC " + (f"exporting {pct:.0f} %" if exporting else f"run {run} {pct:.0f} %")
             for k, (run, pct, exporting) in sorted(self.running.items()))
-        left = self._left_text() or (", estimating time left" if len(self.done) < n else "")
-        text = (f"[{bar}] {len(self.done)}/{n} points done, {duration(now - self.started)}{left}"
+        text = (f"[{bar}] {len(self.done)}/{n} points done, {duration(now - self.started)}{self._left_text()}"
                 + (f" | {what}" if what else ""))
         self.stream.write("\r" + text[:110].ljust(110))
         self.stream.flush()

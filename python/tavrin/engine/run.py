@@ -79,6 +79,8 @@ def execute(case, out_dir, kind: str, progress: bool = True, stream=None, worker
         raise TavrinError(f"{case.source}: a {case.kind} case; run it with {verb}")
     engines = sweep_workers(workers, len(case.fill.sweep)) if kind == "fill" else 1
     folder = prepare_run(case, Path(out_dir) if out_dir else default_out_dir(case))
+    if engines > 1 and not ParallelSweep.fits(folder, len(case.fill.sweep)):
+        engines = 1  # a results folder path near the engine's limit leaves no room for the per-point folders
     stream = stream or sys.stderr
     if engines > 1:
         watcher = SweepProgress(case.fill.sweep, stream) if progress is not False else None

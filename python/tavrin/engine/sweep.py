@@ -36,6 +36,7 @@ from typing import Callable
 from tavrin.engine.folder import (
     CONFIG_NAME,
     EXIT_UNANSWERED,
+    MAX_PATH,
     SHEET_NAME,
     STATUS_NAME,
     UNANSWERED_LINE,
@@ -43,7 +44,6 @@ from tavrin.engine.folder import (
     clear_results,
     read_status,
     result_files,
-    write_run_config,
 )
 from tavrin.engine.process import EngineRun, _stop_on_termination, _write_text_atomic
 from tavrin.engine.programs import PROGRAMS, find_program
@@ -154,7 +154,6 @@ class ParallelSweep:
         self.on_started = started
         self.on_finished = finished
         self.work = self.folder / WORK_NAME
-        self.grid_dir = Path(self._config_lines()[0])
         self.real: dict[int, Carry] = {1: fresh_carry(self.folder / SHEET_NAME)}
         self.accepted: dict[int, Attempt] = {}
         self.attempts: dict[int, list[Attempt]] = {k: [] for k in range(1, points + 1)}
@@ -163,6 +162,21 @@ class ParallelSweep:
 
     def _config_lines(self) -> list[str]:
         return (self.folder / CONFIG_NAME).read_text(encoding="utf-8").splitlines()
+
+    def _write_config(self, folder: Path) -> None:
+        """The results folder's run configuration with the status file and result prefixes of ``folder``: the
+        grids and the sheet stay the folder's own, so the engine's messages name the sheet the user has."""
+        lines = self._config_lines()
+        prefix = str(folder) + os.sep
+        lines[4], lines[5], lines[6] = str(folder / STATUS_NAME), prefix, prefix
+        (folder / CONFIG_NAME).write_text("\n".join(lines) + "\n", encoding="utf-8")
+
+    @staticmethod
+    def fits(folder: Path, points: int) -> bool:
+        """Whether the per-point run folders under ``folder`` keep the engine's result names within its path
+        limit (else the sweep runs as one engine)."""
+        longest = Path(folder).resolve() / WORK_NAME / f"point{points}-{4 * points}"
+        return len(str(longest)) + 1 + 80 <= MAX_PATH
 
     # ---- running -------------------------------------------------------------------------------------
 
@@ -248,8 +262,8 @@ class ParallelSweep:
 
     def _next_run(self) -> tuple[int, Carry] | None:
         """The next run to start: a point's run from its real state where nothing running can stand for it,
-        else a speculative run of the first point without any run, else a second run of a point whose running
-        run may have read another search memory than the real one."""
+        else a speculative run of the first point without any run. A running run that started from the real
+        ramp rate but another search memory is left to finish: most points never read that memory."""
         open_points = [k for k in range(1, self.points + 1) if k not in self.accepted]
         for k in open_points:
             if k in self.real and not any(a.running and not a.stopped and a.carry_in[0] == self.real[k][0]
@@ -259,9 +273,6 @@ class ParallelSweep:
         for k in open_points:
             if k not in self.real and not self.attempts[k]:
                 return k, self.real[known]
-        for k in open_points:
-            if k in self.real and not any(a.running and a.carry_in == self.real[k] for a in self.attempts[k]):
-                return k, self.real[k]
         return None
 
     def _start(self, point: int, carry_in: Carry) -> None:
@@ -270,8 +281,7 @@ class ParallelSweep:
         folder.mkdir()
         attempt = Attempt(point, carry_in, folder)
         self.attempts[point].append(attempt)
-        shutil.copyfile(self.folder / SHEET_NAME, folder / SHEET_NAME)
-        write_run_config(folder, "fill", self.grid_dir)
+        self._write_config(folder)
         args = [str(self.program), str(folder / CONFIG_NAME), "--point", str(point),
                 "--carry-out", str(folder / "carry-out.txt")]
         if point > 1 or carry_in != self.real[1]:
