@@ -15,8 +15,10 @@ limit is reached, leaves the search memory as it found it, so cold leading point
 accept the initial ramp rate) are speculated right. Where a point searches below its starting ramp rate,
 the next point starts from a ramp rate nobody can know before, and the sweep runs no faster than serially.
 
-At most ``workers`` engines run at once. A speculative run that can no longer be valid (it started from
-another ramp rate than the real one) is stopped at once to free its core. The per-point runs live in a
+At most ``workers`` engines run at once, the point at the front of the chain first, then speculative runs
+in sweep order. A speculative run that can no longer be valid (it started from another ramp rate than its
+real state), or most likely cannot (another than the last state known), is stopped at once to free its core,
+and made again from the last state known. The per-point runs live in a
 hidden sub-folder of the results folder, which is removed at the end; the result files are moved into the
 results folder only when every point is done, so an interrupted or failed sweep leaves none behind.
 """
@@ -175,7 +177,7 @@ class ParallelSweep:
     def fits(folder: Path, points: int) -> bool:
         """Whether the per-point run folders under ``folder`` keep the engine's result names within its path
         limit (else the sweep runs as one engine)."""
-        longest = Path(folder).resolve() / WORK_NAME / f"point{points}-{4 * points}"
+        longest = Path(folder).resolve() / WORK_NAME / f"point{points}-{(points + 2) * points}"
         return len(str(longest)) + 1 + 80 <= MAX_PATH
 
     # ---- running -------------------------------------------------------------------------------------
@@ -243,10 +245,18 @@ class ParallelSweep:
         raise TavrinError(message, attempt.exit_status or 1)
 
     def _stop_doomed(self) -> None:
-        """Stop the runs that started from another ramp rate than their point's real state: they always read it."""
-        for k, real in self.real.items():
-            for a in self.attempts[k]:
-                if a.running and not a.stopped and a.carry_in[0] != real[0]:
+        """Stop the runs that started from another ramp rate than their point's real state (they always read it),
+        and the speculative runs that started from another ramp rate than the last state known.
+
+        A point's starting ramp rate is the APRRstandard of the point before (or that point's own start when
+        it ends without an answer in stage 0); once a known state differs from a guess in it, a later point
+        lands on the guessed ramp rate again only by coincidence, so its run is made anew from the known state.
+        """
+        known = self.real[max(self.real)]
+        for k, runs in self.attempts.items():
+            start = self.real[k][0] if k in self.real else known[0]
+            for a in runs:
+                if a.running and not a.stopped and a.carry_in[0] != start:
                     a.stopped = True
                     self._terminate(a)
 
@@ -262,17 +272,19 @@ class ParallelSweep:
 
     def _next_run(self) -> tuple[int, Carry] | None:
         """The next run to start: a point's run from its real state where nothing running can stand for it,
-        else a speculative run of the first point without any run. A running run that started from the real
-        ramp rate but another search memory is left to finish: most points never read that memory."""
+        else a speculative run, from the last state known, of the first point that has no run going and none
+        made from that state. A run that started from the right ramp rate but another search memory is left
+        to finish: most points never read that memory."""
         open_points = [k for k in range(1, self.points + 1) if k not in self.accepted]
         for k in open_points:
             if k in self.real and not any(a.running and not a.stopped and a.carry_in[0] == self.real[k][0]
                                           for a in self.attempts[k]):
                 return k, self.real[k]
-        known = max(self.real)
+        guess = self.real[max(self.real)]
         for k in open_points:
-            if k not in self.real and not self.attempts[k]:
-                return k, self.real[known]
+            if k not in self.real and not any((a.running and not a.stopped) or a.carry_in == guess
+                                              for a in self.attempts[k]):
+                return k, guess
         return None
 
     def _start(self, point: int, carry_in: Carry) -> None:

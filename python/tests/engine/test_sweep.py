@@ -15,8 +15,9 @@ QUICK = EXAMPLES / "fueling_quick_2tank" / "case.yaml"
 # The quick case made to search at its first point: from 80 MPa/min the hottest gas temperature exceeds the
 # target, and the search bisects down to the floor of 43 MPa/min. So the point at -30 degC starts from
 # 43 MPa/min, not from the 80 MPa/min of a speculative run: the speculation fails. With a target of
-# 60.12 degC its first fill at 43 MPa/min stays below the target (60.114 degC) and is accepted; with 60 degC
-# it does not, and at the floor the point has no answer (exit status 4).
+# 60.12 degC its first fill at 43 MPa/min stays below the target (60.114 degC) and is accepted, so the point at
+# -20 degC, speculated from the state known by then (43 MPa/min), holds; at the floor it has no answer
+# (60.242 degC). With 60 degC the point at -30 degC has no answer (exit status 4).
 FROM_80_TO_FLOOR = {"initial: 40 MPa/min": "initial: 80 MPa/min", "lower_bound: 1 MPa/min": "lower_bound: 43 MPa/min",
                     "peak_flow: 2 g/s": "peak_flow: 1000 g/s"}
 
@@ -37,9 +38,10 @@ def folder_files(folder: Path) -> list[str]:
 
 @pytest.mark.parametrize("changes, runs, exit_status", [
     ({}, {1: 1, 2: 1}, 0),  # every point accepts the initial ramp rate: the speculative run holds
-    ({**FROM_80_TO_FLOOR, "tank_temperature: 60 degC": "tank_temperature: 60.12 degC"}, {1: 1, 2: 2}, 0),
+    ({**FROM_80_TO_FLOOR, "tank_temperature: 60 degC": "tank_temperature: 60.12 degC", "end: -30 degC": "end: -20 degC"},
+     {1: 1, 2: 2, 3: 1}, 4),
     (FROM_80_TO_FLOOR, {1: 1, 2: 2}, 4),
-], ids=["speculation-holds", "speculation-fails", "speculation-fails-no-answer"])
+], ids=["speculation-holds", "speculation-fails-then-holds", "speculation-fails-no-answer"])
 def test_parallel_sweep_leaves_the_serial_runs_folder(engines, tmp_path, changes, runs, exit_status):
     from tavrin.case.load import load_case
     from tavrin.engine.run import execute, prepare_run
@@ -53,10 +55,12 @@ def test_parallel_sweep_leaves_the_serial_runs_folder(engines, tmp_path, changes
 
     started = []
     folder = prepare_run(case, out)
-    done = ParallelSweep(folder, 2, 2, started=started.append).run()
+    done = ParallelSweep(folder, len(case.fill.sweep), 2, started=started.append).run()
     assert done.exit_status == exit_status
     assert done.unanswered == serial.unanswered
-    assert {k: started.count(k) for k in (1, 2)} == runs
+    # Point 3's speculative run may have started twice (from the sheet's state, then the known one): timing.
+    assert {k: started.count(k) for k in (1, 2)} == {1: runs[1], 2: runs[2]}
+    assert all(started.count(k) >= runs[k] for k in runs)
     assert folder_files(out) == folder_files(tmp_path / "serial")  # no per-point folder left either
     match, mismatch, errors = filecmp.cmpfiles(out, tmp_path / "serial", folder_files(out), shallow=False)
     assert (mismatch, errors) == ([], [])
