@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""Wall time of `tavrin fill` on a three-point sweep: one engine for the whole sweep against one engine per point.
+
+Runs each case with --workers 1 and with --workers N (default 2; more may be given, e.g. 2 3), alternately,
+REPEATS times each, into fresh folders; prints the best wall time of each, its ratio to the serial one, and
+checks that every results folder is the serial one, byte for byte. The property grids are made once
+beforehand, so no run pays for them.
+
+Cases: the quick two-tank example swept over -40, -35 and -30 degC (every point accepts the initial ramp
+rate, so the speculative runs of points 2 and 3 hold; the points take about as long as each other) and the
+two-tank 70 MPa example (-40, -30, -20 degC: the first two accept the initial ramp rate, the third searches
+and takes most of the time).
+
+    TAVRIN_BIN_DIR=build/release PYTHONPATH=python /usr/bin/python3 bench/fueling/sweep_workers.py [--repeats 3] [--workers 2 3]
+"""
+
+import argparse
+import filecmp
+import os
+import shutil
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "python"))
+
+from tavrin.case.load import load_case  # noqa: E402
+from tavrin.engine.grids import ensure_grids  # noqa: E402
+from tavrin.engine.run import execute  # noqa: E402
+
+CASES = {
+    "quick two-tank, -40/-35/-30 degC": (ROOT / "examples" / "fueling_quick_2tank" / "case.yaml",
+                                         {"step: 10 K": "step: 5 K"}),
+    "70 MPa two-tank, -40/-30/-20 degC": (ROOT / "examples" / "fueling_70mpa_2tank" / "case.yaml", {}),
+}
+
+
+def run_once(case_path: Path, out: Path, workers: int) -> float:
+    shutil.rmtree(out, ignore_errors=True)
+    started = time.monotonic()
+    execute(load_case(case_path), out, "fill", progress=False, workers=workers)
+    return time.monotonic() - started
+
+
+def same_folder(a: Path, b: Path) -> bool:
+    names = sorted(p.name for p in a.iterdir())
+    if names != sorted(p.name for p in b.iterdir()):
+        return False
+    # The run configuration names its own folder; every other file must be the same bytes.
+    names = [n for n in names if n != "Inf.txt"]
+    _, mismatch, errors = filecmp.cmpfiles(a, b, names, shallow=False)
+    return not mismatch and not errors
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--repeats", type=int, default=3, help="runs of each setting (the best counts)")
+    parser.add_argument("--workers", type=int, nargs="+", default=[2], help="engines at once to compare with 1")
+    args = parser.parse_args()
+    ensure_grids()
+    with tempfile.TemporaryDirectory(prefix="sweep-bench-") as tmp:
+        for label, (source, changes) in CASES.items():
+            text = source.read_text()
+            for old, new in changes.items():
+                text = text.replace(old, new)
+            case_path = Path(tmp) / "case.yaml"
+            case_path.write_text(text)
+            points = len(load_case(case_path).fill.sweep)
+            times: dict[int, list[float]] = {w: [] for w in [1, *args.workers]}
+            for _ in range(args.repeats):
+                for w in times:
+                    times[w].append(run_once(case_path, Path(tmp) / f"out{w}", w))
+            for w in args.workers:
+                if not same_folder(Path(tmp) / "out1", Path(tmp) / f"out{w}"):
+                    print(f"{label}: --workers {w} gave other result files than --workers 1")
+                    return 1
+            serial = min(times[1])
+            print(f"{label} ({points} points):")
+            for w, seconds in times.items():
+                print(f"  --workers {w}: best {min(seconds):6.1f} s of {', '.join(f'{s:.1f}' for s in seconds)}"
+                      f"  ratio {min(seconds) / serial:.2f}")
+    print(f"cores: {os.cpu_count()}, load average now: {os.getloadavg()[0]:.1f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
