@@ -11,7 +11,7 @@ rate, so the speculative runs of points 2 and 3 hold; the points take about as l
 two-tank 70 MPa example (-40, -30, -20 degC: the first two accept the initial ramp rate, the third searches
 and takes most of the time).
 
-    TAVRIN_BIN_DIR=build/release PYTHONPATH=python /usr/bin/python3 bench/fueling/sweep_workers.py [--repeats 3] [--workers 2 3]
+    TAVRIN_BIN_DIR=build/release PYTHONPATH=python /usr/bin/python3 bench/fueling/sweep_workers.py [--repeats 3] [--workers 2 3] [--only TEXT]
 """
 
 import argparse
@@ -34,13 +34,20 @@ CASES = {
     "quick two-tank, -40/-35/-30 degC": (ROOT / "examples" / "fueling_quick_2tank" / "case.yaml",
                                          {"step: 10 K": "step: 5 K"}),
     "70 MPa two-tank, -40/-30/-20 degC": (ROOT / "examples" / "fueling_70mpa_2tank" / "case.yaml", {}),
+    # From 80 MPa/min the first point searches down to the floor of 43 MPa/min: the speculative run of the
+    # second point (from 80 MPa/min) fails and is made again; the third is speculated from the state known.
+    "quick two-tank from 80 MPa/min, floor 43, -40/-35/-30 degC": (
+        ROOT / "examples" / "fueling_quick_2tank" / "case.yaml",
+        {"step: 10 K": "step: 5 K", "initial: 40 MPa/min": "initial: 80 MPa/min",
+         "lower_bound: 1 MPa/min": "lower_bound: 43 MPa/min", "peak_flow: 2 g/s": "peak_flow: 1000 g/s",
+         "tank_temperature: 60 degC": "tank_temperature: 60.12 degC"}),
 }
 
 
 def run_once(case_path: Path, out: Path, workers: int) -> float:
     shutil.rmtree(out, ignore_errors=True)
     started = time.monotonic()
-    execute(load_case(case_path), out, "fill", progress=False, workers=workers)
+    execute(load_case(case_path), out, "fill", progress=False, workers=workers)  # exit status 0 or 4
     return time.monotonic() - started
 
 
@@ -58,10 +65,13 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repeats", type=int, default=3, help="runs of each setting (the best counts)")
     parser.add_argument("--workers", type=int, nargs="+", default=[2], help="engines at once to compare with 1")
+    parser.add_argument("--only", default="", help="run only the cases whose name contains this text")
     args = parser.parse_args()
     ensure_grids()
     with tempfile.TemporaryDirectory(prefix="sweep-bench-") as tmp:
         for label, (source, changes) in CASES.items():
+            if args.only not in label:
+                continue
             text = source.read_text()
             for old, new in changes.items():
                 text = text.replace(old, new)

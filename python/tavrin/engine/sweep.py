@@ -18,7 +18,9 @@ the next point starts from a ramp rate nobody can know before, and the sweep run
 At most ``workers`` engines run at once, the point at the front of the chain first, then speculative runs
 in sweep order. A speculative run that can no longer be valid (it started from another ramp rate than its
 real state), or most likely cannot (another than the last state known), is stopped at once to free its core,
-and made again from the last state known. The per-point runs live in a
+and made again from the last state known. A point whose second fill run starts in the APRRstandard search
+leaves its starting ramp rate, so nothing is speculated beyond it until it has finished: the engines'
+console lines tell this after the point's first fill run. The per-point runs live in a
 hidden sub-folder of the results folder, which is removed at the end; the result files are moved into the
 results folder only when every point is done, so an interrupted or failed sweep leaves none behind.
 """
@@ -54,6 +56,10 @@ from tavrin.errors import TavrinError
 WORK_NAME = ".sweep-points"
 CARRY_NAMES = ("aprr_start", "aprr_prev", "resid_prev_std", "resid_prev_mfr", "resid_prev_hose")
 APRR_INITIAL_ROW = 11  # sheet row of the first ramp rate of the first sweep point, MPa/min
+
+# The status screen once APRRstandard is known, and the progress line of a fill run.
+_STANDARD_FOUND = re.compile(r"^APRRstandard: \d")
+_RUN_NUMBER = re.compile(r"Iteration #(\d+):")
 
 # A carried state: the five values as exact hexadecimal floats (so that -0.0 and 0.0 differ, as they may
 # in the search's arithmetic).
@@ -118,6 +124,20 @@ class Attempt:
     read: frozenset[str] = frozenset()
     messages: list[str] = field(default_factory=list)
     status: str = ""
+    # From the console: the first fill run was accepted as APRRstandard (the point keeps its starting ramp
+    # rate), or a second run began in the APRRstandard search (the point leaves its starting ramp rate).
+    kept_start: bool = False
+    moves_start: bool = False
+
+    def watch(self, line: str) -> bool:
+        """Takes a console line of the run; returns True when it shows that the point leaves its start."""
+        if self.kept_start or self.moves_start:
+            return False
+        if _STANDARD_FOUND.search(line):
+            self.kept_start = True
+        elif (m := _RUN_NUMBER.search(line)) and int(m.group(1)) >= 2:
+            self.moves_start = True
+        return self.moves_start
 
     @property
     def running(self) -> bool:
@@ -253,12 +273,28 @@ class ParallelSweep:
         lands on the guessed ramp rate again only by coincidence, so its run is made anew from the known state.
         """
         known = self.real[max(self.real)]
+        moving = self._moving_point()
         for k, runs in self.attempts.items():
             start = self.real[k][0] if k in self.real else known[0]
             for a in runs:
-                if a.running and not a.stopped and a.carry_in[0] != start:
+                beyond = moving is not None and k > moving and k not in self.real
+                if a.running and not a.stopped and (a.carry_in[0] != start or beyond):
                     a.stopped = True
                     self._terminate(a)
+
+    def _moving_point(self) -> int | None:
+        """The first open point whose run from its (real or guessed) starting ramp rate has made a second fill run
+        in the APRRstandard search: the point leaves its starting ramp rate, so the points after it start from a
+        ramp rate known only when it has finished, and speculating beyond it would waste the cores. (Only a point
+        that ends without an answer at the floor in that search keeps its start; its successors then wait.)"""
+        known = self.real[max(self.real)]
+        for k in range(1, self.points + 1):
+            if k in self.accepted:
+                continue
+            start = self.real[k][0] if k in self.real else known[0]
+            if any(a.running and not a.stopped and a.carry_in[0] == start and a.moves_start for a in self.attempts[k]):
+                return k
+        return None
 
     def _running(self) -> list[Attempt]:
         return [a for runs in self.attempts.values() for a in runs if a.running]
@@ -281,7 +317,10 @@ class ParallelSweep:
                                           for a in self.attempts[k]):
                 return k, self.real[k]
         guess = self.real[max(self.real)]
+        moving = self._moving_point()
         for k in open_points:
+            if moving is not None and k > moving:
+                break
             if k not in self.real and not any((a.running and not a.stopped) or a.carry_in == guess
                                               for a in self.attempts[k]):
                 return k, guess
@@ -343,8 +382,12 @@ class ParallelSweep:
             except queue.Empty:
                 continue
             if kind == "line":
-                if not attempt.stopped and self.on_line:
+                if attempt.stopped:
+                    continue
+                if self.on_line:
                     self.on_line(attempt.point, data)
+                if attempt.watch(data):
+                    return  # speculative runs beyond its point may have to stop
                 continue
             status, messages = data
             self._ended(attempt, status if status >= 0 else 128 - status, messages)

@@ -58,9 +58,7 @@ def test_parallel_sweep_leaves_the_serial_runs_folder(engines, tmp_path, changes
     done = ParallelSweep(folder, len(case.fill.sweep), 2, started=started.append).run()
     assert done.exit_status == exit_status
     assert done.unanswered == serial.unanswered
-    # Point 3's speculative run may have started twice (from the sheet's state, then the known one): timing.
-    assert {k: started.count(k) for k in (1, 2)} == {1: runs[1], 2: runs[2]}
-    assert all(started.count(k) >= runs[k] for k in runs)
+    assert {k: started.count(k) for k in runs} == runs
     assert folder_files(out) == folder_files(tmp_path / "serial")  # no per-point folder left either
     match, mismatch, errors = filecmp.cmpfiles(out, tmp_path / "serial", folder_files(out), shallow=False)
     assert (mismatch, errors) == ([], [])
@@ -178,3 +176,24 @@ def test_one_progress_display_that_never_moves_backwards():
     lines = plain.getvalue().splitlines()
     assert lines[0].startswith("sweep point 1 of 2 (Tcool -40.0 degC) done after ") and "left" in lines[0]
     assert lines[1].startswith("sweep point 2 of 2 (Tcool -30.0 degC) done after ") and "left" not in lines[1]
+
+
+STARS = "*" * 19
+
+
+@pytest.mark.parametrize("lines, kept, moves", [
+    # The first run accepted: the screen of stage 1 shows APRRstandard before the second run's progress line.
+    (["APRRstandard: -- MPa/min", f"{STARS} Iteration #1: 99.00 % (fueling time: 9.00 s) {STARS}",
+      "APRRstandard: 40.000 MPa/min", f"{STARS} Iteration #2: 10.00 % (fueling time: 1.00 s) {STARS}"], True, False),
+    # Too hot at the first run: the second run starts while APRRstandard is still being searched.
+    (["APRRstandard: -- MPa/min", f"{STARS} Iteration #1: 99.00 % (fueling time: 9.00 s) {STARS}",
+      f"{STARS} Iteration #2: 10.00 % (fueling time: 1.00 s) {STARS}", "APRRstandard: 41.030 MPa/min"], False, True),
+    (["APRRstandard: -- MPa/min", f"{STARS} Iteration #1: 50.00 % (fueling time: 4.00 s) {STARS}"], False, False),
+])
+def test_the_console_tells_whether_a_point_keeps_its_starting_ramp_rate(lines, kept, moves):
+    from tavrin.engine.sweep import Attempt
+
+    attempt = Attempt(1, carry(), Path("."))
+    told = [attempt.watch(line) for line in lines]
+    assert (attempt.kept_start, attempt.moves_start) == (kept, moves)
+    assert told.count(True) == (1 if moves else 0)  # told once, when it shows
