@@ -2,14 +2,16 @@
 """Wall time of `tavrin fill` on a three-point sweep: one engine for the whole sweep against one engine per point.
 
 Runs each case with --workers 1 and with --workers N (default 2; more may be given, e.g. 2 3), alternately,
-REPEATS times each, into fresh folders; prints the best wall time of each, its ratio to the serial one, and
-checks that every results folder is the serial one, byte for byte. The property grids are made once
-beforehand, so no run pays for them.
+REPEATS times each, into fresh folders; prints the best wall time of each, its ratio to the serial one and
+the engines' processor time (where speculative runs that failed show their cost), and checks that every
+results folder is the serial one, byte for byte. The property grids are made once beforehand, so no run
+pays for them.
 
 Cases: the quick two-tank example swept over -40, -35 and -30 degC (every point accepts the initial ramp
-rate, so the speculative runs of points 2 and 3 hold; the points take about as long as each other) and the
+rate, so the speculative runs of points 2 and 3 hold; the points take about as long as each other); the
 two-tank 70 MPa example (-40, -30, -20 degC: the first two accept the initial ramp rate, the third searches
-and takes most of the time).
+and takes most of the time); the quick example from 80 MPa/min with a floor of 43 MPa/min, whose first
+point searches down to the floor, so that the second point's speculative run fails.
 
     TAVRIN_BIN_DIR=build/release PYTHONPATH=python /usr/bin/python3 bench/fueling/sweep_workers.py [--repeats 3] [--workers 2 3] [--only TEXT]
 """
@@ -17,6 +19,7 @@ and takes most of the time).
 import argparse
 import filecmp
 import os
+import resource
 import shutil
 import sys
 import tempfile
@@ -44,11 +47,15 @@ CASES = {
 }
 
 
-def run_once(case_path: Path, out: Path, workers: int) -> float:
+def run_once(case_path: Path, out: Path, workers: int) -> tuple[float, float]:
+    """Wall time and the engines' processor time (user and system) of one run, s."""
     shutil.rmtree(out, ignore_errors=True)
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     started = time.monotonic()
     execute(load_case(case_path), out, "fill", progress=False, workers=workers)  # exit status 0 or 4
-    return time.monotonic() - started
+    wall = time.monotonic() - started
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 def same_folder(a: Path, b: Path) -> bool:
@@ -79,9 +86,12 @@ def main() -> int:
             case_path.write_text(text)
             points = len(load_case(case_path).fill.sweep)
             times: dict[int, list[float]] = {w: [] for w in [1, *args.workers]}
+            cpu: dict[int, list[float]] = {w: [] for w in times}
             for _ in range(args.repeats):
                 for w in times:
-                    times[w].append(run_once(case_path, Path(tmp) / f"out{w}", w))
+                    wall, used = run_once(case_path, Path(tmp) / f"out{w}", w)
+                    times[w].append(wall)
+                    cpu[w].append(used)
             for w in args.workers:
                 if not same_folder(Path(tmp) / "out1", Path(tmp) / f"out{w}"):
                     print(f"{label}: --workers {w} gave other result files than --workers 1")
@@ -90,7 +100,7 @@ def main() -> int:
             print(f"{label} ({points} points):")
             for w, seconds in times.items():
                 print(f"  --workers {w}: best {min(seconds):6.1f} s of {', '.join(f'{s:.1f}' for s in seconds)}"
-                      f"  ratio {min(seconds) / serial:.2f}")
+                      f"  ratio {min(seconds) / serial:.2f}  engines' processor time {min(cpu[w]):.1f} s")
     print(f"cores: {os.cpu_count()}, load average now: {os.getloadavg()[0]:.1f}")
     return 0
 
