@@ -224,9 +224,12 @@ class ParallelSweep:
                     raise TavrinError("the sweep scheduler found no engine run to make")
                 self._wait()
             return self._collect()
-        except BaseException:
+        except BaseException as error:
             self._stop_all()
             clear_results(self.folder, "fill")
+            if isinstance(error, OSError):
+                raise TavrinError(f"{self.work}: the per-point run folders cannot be written "
+                                  f"({error.strerror or error})") from error
             raise
         finally:
             restore()
@@ -254,10 +257,14 @@ class ParallelSweep:
 
     def _fail(self, attempt: Attempt) -> None:
         """The serial sweep would have stopped at this point: stop with the engine's message and status."""
-        # The status file shows what the engine's own status file showed ("0" for an input error).
-        if attempt.status:
+        # The status file shows what the engine's own status file showed ("0" for an input error), never
+        # "finished" for a sweep without its results.
+        if attempt.status and attempt.status != "1":
             self._status(attempt.status)
-        if attempt.exit_status == EXIT_UNANSWERED and attempt.status != "1":
+        if attempt.exit_status == 0 and attempt.status == "1":
+            message = (f"{self.program}: the engine wrote no carried state after the point (a tavrin_optimal "
+                       f"without --point and --carry-out?); run the sweep with --workers 1")
+        elif attempt.exit_status == EXIT_UNANSWERED and attempt.status != "1":
             message = f"{self.program.name} ended without finishing (status '{attempt.status}', finished is 1)"
         else:
             message = attempt.messages[-1] if attempt.messages else \

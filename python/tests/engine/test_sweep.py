@@ -107,6 +107,24 @@ def test_a_failing_point_stops_the_sweep_as_the_serial_run_does(engines, tmp_pat
     assert WORK_NAME not in seen[1][3]
 
 
+def test_an_engine_that_writes_no_carried_state_is_named(engines, tmp_path):
+    """An engine without --point and --carry-out (one that ignores them) cannot stand for a point."""
+    from tavrin.case.load import load_case
+    from tavrin.engine.run import prepare_run
+    from tavrin.engine.sweep import ParallelSweep
+
+    old = tmp_path / "old_engine"
+    old.write_text('#!/bin/sh\nprintf 1 > "$(dirname "$1")/status.txt"\n')
+    old.chmod(0o755)
+    folder = prepare_run(load_case(QUICK), tmp_path / "out")
+    with pytest.raises(TavrinError) as error:
+        ParallelSweep(folder, 2, 2, program=old).run()
+    assert str(error.value) == (f"{old}: the engine wrote no carried state after the point (a tavrin_optimal without "
+                                "--point and --carry-out?); run the sweep with --workers 1")
+    assert (folder / "status.txt").read_text() == "-1"
+    assert folder_files(folder) == ["Inf.txt", "sheet.csv", "status.txt"]
+
+
 def carry(start=40.0, prev=0.0, std=0.0, mfr=0.0, hose=0.0):
     """A carried state as the scheduler keeps it: exact hexadecimal floats."""
     return tuple(float.hex(v) for v in (start, prev, std, mfr, hose))
