@@ -8,6 +8,7 @@
 #include "fueling/fill_results.h"
 #include "fueling/fill_state.h"
 #include "fueling/ramp_search.h"
+#include "fueling/sweep_carry.h"
 
 namespace tavrin {
 
@@ -47,6 +48,22 @@ void check_ramp_rates(const FillState& s) {
   }
 }
 
+// --point beyond the last point of the sweep would run nothing and pass for a finished point.
+void check_point(const FillState& s) {
+  const int only = s.sweep_options.point;
+  if (only == 0) return;
+  const int count = sweep_point_count(s);
+  if (only > count) {
+    const auto& sh = s.sheet;
+    char text[300];
+    std::snprintf(
+        text, sizeof text,
+        "tavrin_optimal: --point %d, but the sweep from %g to %g degC in steps of %g K has %d point%s", only,
+        sh.sweep_start, sh.sweep_end, sh.sweep_step, count, count == 1 ? "" : "s");
+    throw InputError(text);
+  }
+}
+
 }  // namespace
 
 void end_point_without_answer(FillState& s) {
@@ -78,6 +95,8 @@ void reset_sweep_point(FillState& s) {
   s.std_has_safe = 0;
   s.std_has_hot = 0;
   s.point_unanswered = 0;
+  s.carry_read = kCarryAprrStart;  // the first run's ramp rate
+  s.carry_written = 0;
 }
 
 void print_status_screen(FillState& s, int form) {
@@ -115,7 +134,16 @@ void print_status_screen(FillState& s, int form) {
 
 void run_sweep(FillState& s, FillRunFn fill_run) {
   check_sweep_step(s);
+  const int only = s.sweep_options.point;
+  int point = 0;
   while (s.precool_temp <= s.sheet.sweep_end + kSweepTolerance) {
+    point += 1;
+    if (only > 0 && point != only) {
+      if (point > only) break;
+      // Stepped over as the whole sweep steps it, so that the point's temperature is the same double.
+      s.precool_temp += s.sheet.sweep_step;
+      continue;
+    }
     reset_sweep_point(s);
     print_status_screen(s, 0);
     while (s.search_done == 0) {
@@ -128,6 +156,7 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
       // In stage 0 the progress line of the next run continues on the same console line.
       if (s.search_stage >= 1 && s.search_stage <= 3) print_status_screen(s, s.search_stage);
     }
+    if (!s.sweep_options.carry_out.empty()) write_carry_state(s, s.sweep_options.carry_out);
     s.precool_temp += s.sheet.sweep_step;
   }
 }
@@ -148,6 +177,7 @@ bool load_fill_inputs(FillState& s) {
 int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   reset_parameter_sheet(s.sheet, kFuelingSheet);  // also shows the first tank as number 1
   s.config = load_run_config(argc, argv);
+  s.sweep_options = parse_sweep_options(argc, argv);
   write_status(s.config.status_path, kStatusLoading);
   if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) {
     std::fputs(sheet_not_found_message(s.config.sheet_path).c_str(), s.console);
@@ -159,6 +189,10 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   check_sweep_step(s);
   check_ramp_rates(s);
   check_soc_reference_mode(s);
+  check_point(s);
+  CarryState carry;
+  const bool carry_in = !s.sweep_options.carry_in.empty();
+  if (carry_in) carry = load_carry_state(s.sweep_options.carry_in);
   build_fill_network(s);
   load_property_grids(s.props, s.config.grid_dir);
   init_transport_tables(s.props);
@@ -175,6 +209,7 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   s.APRRmfr = 0.0;
   s.APRRhosepress = 0.0;
   s.precool_temp = s.sheet.sweep_start;
+  if (carry_in) apply_carry_state(s, carry);
   write_status(s.config.status_path, kStatusRunning);
 
   run_sweep(s, fill_run);

@@ -14,6 +14,7 @@
 
 #include "common/property_grids.h"
 #include "common/run_config.h"
+#include "fueling/sweep_carry.h"
 #include "fueling/tank_wall.h"
 
 namespace tavrin {
@@ -165,6 +166,12 @@ struct FillState {
   double resid_prev_std = 0.0;     // degC, previous residual of stage 0 (never reset)
   double resid_prev_mfr = 0.0;     // kg/s, of stage 1 (never reset)
   double resid_prev_hose = 0.0;    // MPa, of stage 2 (never reset)
+  // Which carried values (kCarry* bits: aprr_start and the four above) the current sweep point has
+  // read before writing them itself, and which it has written: a point run on its own from another
+  // carried state gives the same bytes as long as the values it read are the same.
+  int carry_read = 0;
+  int carry_written = 0;
+  SweepOptions sweep_options;  // --point, --carry-in, --carry-out
   // Stage-0 bracket of the current sweep point: a ramp rate whose fill stayed below the target
   // temperature (with the end quantities the later stages need) and one whose fill went above it,
   // as close together as the runs so far allow.

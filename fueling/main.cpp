@@ -1,5 +1,7 @@
 // tavrin_optimal: fueling simulator with the ramp-rate search over a precooling sweep.
 // Usage: tavrin_optimal [run-configuration file]   (default "Inf.txt" in the working directory)
+//        tavrin_optimal CONFIG [--point K] [--carry-in FILE] [--carry-out FILE]
+//        (one sweep point run on its own from a carried search state: fueling/sweep_carry.h)
 #include <memory>
 
 #include "fueling/fill_run.h"

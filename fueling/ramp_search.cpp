@@ -51,6 +51,22 @@ double& stage_prev_residual(FillState& s, int stage) {
   return s.resid_prev_hose;
 }
 
+int stage_residual_bit(int stage) {
+  if (stage == 0) return kCarryResidStd;
+  if (stage == 1) return kCarryResidMfr;
+  return kCarryResidHose;
+}
+
+// Bookkeeping of the search memory carried from the previous sweep point: a value read before this
+// point has written it came from the previous point (see FillState::carry_read).
+void note_read(FillState& s, int bits) {
+  s.carry_read |= bits & ~s.carry_written;
+}
+
+void note_written(FillState& s, int bits) {
+  s.carry_written |= bits;
+}
+
 const char* stage_name(int stage) {
   if (stage == 0) return "APRRstandard";
   if (stage == 1) return "APRRmfr";
@@ -84,6 +100,7 @@ bool hose_limit_exceeded(const FillState& s, const RunEnd& end) {
 // Bisection toward the floor from ramp rate a with residual x. Returns true when the floor is
 // reached (the stage's result is the floor and the search is finished).
 bool bisect(FillState& s, int stage, double a, double x, double tolerance) {
+  note_written(s, kCarryAprrPrev | stage_residual_bit(stage));
   s.aprr_prev = a;
   stage_prev_residual(s, stage) = x;
   if (std::fabs(a - s.aprr_floor) < tolerance) {
@@ -106,6 +123,7 @@ bool bisect(FillState& s, int stage, double a, double x, double tolerance) {
 // (within the stage's bisection tolerance): the caller then judges the floor run itself.
 bool secant(FillState& s, int stage, double a, double x) {
   double& xp = stage_prev_residual(s, stage);
+  note_read(s, kCarryAprrPrev | stage_residual_bit(stage));
   const double next = (a * xp - x * s.aprr_prev) / (xp - x);
   if (std::isfinite(next) && next > s.aprr_floor) {
     s.aprr = next;
@@ -114,6 +132,7 @@ bool secant(FillState& s, int stage, double a, double x) {
   } else {
     return false;
   }
+  note_written(s, kCarryAprrPrev | stage_residual_bit(stage));
   s.aprr_prev = a;
   xp = x;
   return true;
@@ -274,6 +293,7 @@ void evaluate_search(FillState& s) {
       bisect(s, 0, a, W, kStandardBisectTolerance);
       k = 1;
     } else if (s.run_count >= kStandardSecantRuns && s.std_has_safe != 0 && s.std_has_hot != 0) {
+      note_written(s, kCarryAprrPrev | kCarryResidStd);
       s.aprr_prev = a;
       s.resid_prev_std = W;
       s.aprr = 0.5 * (s.std_safe_aprr + s.std_hot_aprr);

@@ -291,6 +291,59 @@ TEST_F(FillEndToEnd, ThreeTanksWithAHoseLimitTheFloorCannotMeet) {
       << text.substr(text.size() > 400 ? text.size() - 400 : 0);
 }
 
+// The sweep split into its points, each run on its own with the search state the point before left
+// (--point, --carry-in, --carry-out): every result file equals the whole sweep's, byte for byte. The
+// case makes the carried state matter: from 80 MPa/min the search of the point at -40 degC bisects
+// down to the floor of 43 MPa/min, so the point at -30 degC starts from 43 MPa/min (where its first
+// fill stays below the target and is accepted), not from the sheet's 80 MPa/min.
+TEST_F(FillEndToEnd, PointsRunAloneFromTheCarriedStateGiveTheSweepsBytes) {
+  std::string sheet = set_sheet_value(small_sheet(), 10, "43");  // floor
+  sheet = set_sheet_value(sheet, 11, "80");                      // initial ramp rate
+  sheet = set_sheet_value(sheet, 12, "60.12");                   // target temperature
+  sheet = set_sheet_value(sheet, 14, "1");                       // no flow limit
+  prepare(sheet);
+  const std::string program = shell_quoted(TAVRIN_OPTIMAL);
+  const std::string cd = "cd " + shell_quoted(dir_.path()) + " && ";
+  ASSERT_EQ(run_command(cd + program + " Inf.txt --carry-out whole.txt > /dev/null 2> stderr.txt"), 0)
+      << errors();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out())) names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 6U);
+  fs::rename(out(), dir_.path() / "whole");
+
+  for (int k = 1; k <= 2; ++k) {
+    fs::create_directory(out());
+    const std::string carry_in = k == 1 ? "" : " --carry-in carry1.txt";
+    ASSERT_EQ(run_command(cd + program + " Inf.txt --point " + std::to_string(k) + carry_in +
+                          " --carry-out carry" + std::to_string(k) + ".txt > /dev/null 2> stderr.txt"),
+              0)
+        << errors();
+    EXPECT_EQ(read_file(dir_.path() / "status.txt"), "1");
+    fs::rename(out(), dir_.path() / ("point" + std::to_string(k)));
+  }
+  for (const std::string& name : names) {
+    const bool first = name.find("Tcool=-40.0C") != std::string::npos;
+    const fs::path got = dir_.path() / (first ? "point1" : "point2") / name;
+    ASSERT_TRUE(fs::exists(got)) << name;
+    EXPECT_EQ(read_file(got), read_file(dir_.path() / "whole" / name)) << name;
+  }
+  // Point 1 hands over 43 MPa/min exactly; the state after point 2 is the whole sweep's.
+  EXPECT_EQ(split(read_file(dir_.path() / "carry1.txt"), '\n')[0], "aprr_start 0x1.58p+5");
+  EXPECT_EQ(read_file(dir_.path() / "carry2.txt"), read_file(dir_.path() / "whole.txt"));
+  EXPECT_EQ(split(read_file(dir_.path() / "carry2.txt"), '\n')[5], "read aprr_start");
+
+  // A point beyond the sweep, and a carry file that is not one, stop before any fill run.
+  fs::create_directory(out());
+  EXPECT_EQ(run_command(cd + program + " Inf.txt --point 3 > /dev/null 2> stderr.txt"), 1);
+  EXPECT_EQ(errors(),
+            "tavrin_optimal: --point 3, but the sweep from -40 to -30 degC in steps of 10 K has 2 points\n");
+  write_file(dir_.path() / "bad.txt", "aprr_start 43\naprr_prev 0x1.58p+5\nresid_prev_std 0.5 degC\n");
+  EXPECT_EQ(run_command(cd + program + " Inf.txt --carry-in bad.txt > /dev/null 2> stderr.txt"), 1);
+  EXPECT_EQ(errors(), "bad.txt:3: resid_prev_std needs exactly one number, found 2 entries\n");
+  EXPECT_EQ(read_file(dir_.path() / "status.txt"), "0");
+  EXPECT_TRUE(fs::is_empty(out()));
+}
+
 TEST(ResultFileComparison, ReportsRowColumnExpectedAndGot) {
   EXPECT_EQ(compare_result_files("a,b\n1,2.000\n", "a,b\n1,2.001\n", "f"), "");
   EXPECT_EQ(compare_result_files("a,b\n1,2.000\n", "a,b\n1,2.010\n", "f"),

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import argparse
 import sys
 from pathlib import Path
 
@@ -11,12 +12,30 @@ from tavrin.engine import run as runner
 from tavrin.errors import TavrinError
 
 
-def add_arguments(parser) -> None:
+def add_case_arguments(parser) -> None:
+    """The arguments of both ``tavrin fill`` and ``tavrin defuel``."""
     parser.add_argument("case", help="the case file (YAML)")
     parser.add_argument("-o", "--output", metavar="DIR", help="results folder (default: results/<case name>)")
     parser.add_argument("--report", action="store_true", help="write the HTML report of the results")
     parser.add_argument("--png", action="store_true", help="with --report: also write the plots as PNG files")
     add_measured_arguments(parser)  # with --report: a measured log over the simulated curves
+
+
+def add_arguments(parser) -> None:
+    add_case_arguments(parser)
+    parser.add_argument("--workers", type=_workers, metavar="N",
+                        help="sweep points run at once, one engine each (default: every core); the result files "
+                             "are those of a serial run, byte for byte; 1 runs one engine for the whole sweep")
+
+
+def _workers(text: str) -> int:
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"a whole number of 1 or more, got {text!r}")
+    return value
 
 
 def summary_lines(folder: Path) -> list[str]:
@@ -55,7 +74,7 @@ def run_kind(args, kind: str) -> int:
     measured = _measured_before_run(args)
     out = Path(args.output) if args.output else runner.default_out_dir(case)
     try:
-        done = runner.execute(case, out, kind)
+        done = runner.execute(case, out, kind, workers=getattr(args, "workers", None))
     except KeyboardInterrupt:
         print(f"\ntavrin: interrupted; the engine was stopped and the partial results in {out} removed",
               file=sys.stderr)

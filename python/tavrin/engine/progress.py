@@ -110,6 +110,88 @@ class FillProgress:
             self.stream.flush()
 
 
+class SweepProgress:
+    """One display for sweep points run side by side (``tavrin fill --workers N``): the points done, the fill
+    run and progress of each point running, the time so far and an estimate of the time left.
+
+    Points are reported done in sweep order, when their result is known to be the serial sweep's. A point
+    whose speculative run had to be made again starts over, but the bar never moves backwards.
+    """
+
+    def __init__(self, sweep: list[float], stream=None, tty: bool | None = None):
+        self.sweep = sweep
+        self.stream = stream or sys.stderr
+        self.tty = self.stream.isatty() if tty is None else tty
+        self.started = time.monotonic()
+        self.running: dict[int, tuple[int, float, bool]] = {}  # point (1-based) -> run, percent, exporting
+        self.done: list[int] = []
+        self.fraction = 0.0
+        self.last_draw = 0.0
+
+    def _tcool(self, point: int) -> str:
+        return f"{self.sweep[point - 1]:.1f}" if 0 < point <= len(self.sweep) else "--"
+
+    def point_started(self, point: int) -> None:
+        if point not in self.done:
+            self.running[point] = (0, 0.0, False)
+            self._draw(force=True)
+
+    def feed(self, point: int, line: str) -> None:
+        if point in self.done:
+            return
+        if m := _ITERATION.search(line):
+            self.running[point] = (int(m.group(1)), float(m.group(2)), False)
+        elif m := _EXPORT.search(line):
+            self.running[point] = (self.running.get(point, (0, 0.0, False))[0], float(m.group(1)), True)
+        else:
+            return
+        self._draw()
+
+    def point_done(self, point: int) -> None:
+        self.done.append(point)
+        self.running.pop(point, None)
+        if self.tty:
+            self._draw(force=True)
+        else:
+            print(f"sweep point {point} of {len(self.sweep)} (Tcool {self._tcool(point)} degC) done after "
+                  f"{duration(time.monotonic() - self.started)}{self._left_text()}", file=self.stream, flush=True)
+
+    def _left_text(self) -> str:
+        n, done = len(self.sweep), len(self.done)
+        if not done or done >= n:
+            return ""
+        elapsed = time.monotonic() - self.started
+        return f", about {duration(elapsed / done * (n - done))} left"
+
+    def _draw(self, force: bool = False) -> None:
+        n = max(1, len(self.sweep))
+        # Half of a point's share for its search runs, the other half for its exporting run.
+        share = sum((0.5 + 0.5 * pct / 100.0) if exporting else 0.5 * pct / 100.0
+                    for _, pct, exporting in self.running.values())
+        self.fraction = min(1.0, max(self.fraction, (len(self.done) + share) / n))
+        if not self.tty:
+            return
+        now = time.monotonic()
+        if not force and now - self.last_draw < 0.1:
+            return
+        self.last_draw = now
+        width = 24
+        filled = min(width, int(width * self.fraction))
+        bar = "#" * filled + "-" * (width - filled)
+        what = "; ".join(
+            f"{self._tcool(k)} degC " + (f"exporting {pct:.0f} %" if exporting else f"run {run} {pct:.0f} %")
+            for k, (run, pct, exporting) in sorted(self.running.items()))
+        text = (f"[{bar}] {len(self.done)}/{n} points done, {duration(now - self.started)}{self._left_text()}"
+                + (f" | {what}" if what else ""))
+        self.stream.write("\r" + text[:110].ljust(110))
+        self.stream.flush()
+
+    def close(self) -> None:
+        if self.tty:
+            self.stream.write("\n")
+            self.stream.flush()
+
+
 class DefuelProgress:
     """Simulated time and tank #1 state from tavrin_defueling's console; a fraction for a pressure stop."""
 

@@ -82,14 +82,15 @@ def test_guard_stop_reaches_the_user_and_leaves_no_result(engines, tmp_path, cap
     assert not (out / "defueling_result.csv").exists()
 
 
-@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT])
-def test_stopping_the_front_end_stops_the_engine(engines, tmp_path, sig):
-    """Ctrl-C (SIGINT) or a plain kill (SIGTERM) of the front end ends the engine and removes its partial results."""
+@pytest.mark.parametrize("sig, workers", [(signal.SIGTERM, "1"), (signal.SIGINT, "1"), (signal.SIGINT, "3")])
+def test_stopping_the_front_end_stops_the_engine(engines, tmp_path, sig, workers):
+    """Ctrl-C (SIGINT) or a plain kill (SIGTERM) of the front end ends the engine (every engine of a sweep run on
+    several) and removes its partial results."""
     out = tmp_path / "out"
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     case = EXAMPLES / "fueling_70mpa_2tank" / "case.yaml"
-    proc = subprocess.Popen([sys.executable, "-m", "tavrin", "fill", str(case), "-o", str(out)], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    proc = subprocess.Popen([sys.executable, "-m", "tavrin", "fill", str(case), "-o", str(out), "--workers", workers],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.monotonic() + 60
     status = out / "status.txt"
     while time.monotonic() < deadline and not (status.is_file() and status.read_text() == "-1"):
@@ -101,7 +102,8 @@ def test_stopping_the_front_end_stops_the_engine(engines, tmp_path, sig):
     assert "interrupted; the engine was stopped" in stderr
     assert not [p for p in out.iterdir() if p.name.startswith(("CHSS", "t-final", "__t-final"))]
     assert (out / "status.txt").read_text() != "1"
-    config = str(out.resolve() / "Inf.txt").encode()
+    assert sorted(p.name for p in out.iterdir()) == ["Inf.txt", "sheet.csv", "status.txt"]
+    config = str(out.resolve()).encode()  # the folder's own Inf.txt, or those of the per-point runs inside it
     still_running = []
     for cmdline in Path("/proc").glob("[0-9]*/cmdline"):
         try:

@@ -1,0 +1,189 @@
+// Carried search state of a sweep point: the optional command-line arguments, the carry file reader
+// and writer, and the point count of the sweep.
+#include "fueling/sweep_carry.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "common/input_error.h"
+#include "fueling/fill_state.h"
+#include "fueling/run_stop.h"
+
+namespace tavrin {
+
+namespace {
+
+// The sweep includes its end point within 0.1 degC (as the sweep loop of the driver).
+constexpr double kSweepTolerance = 0.1;
+
+struct CarryField {
+  const char* name;
+  int bit;
+  double CarryState::*value;
+};
+
+constexpr CarryField kFields[] = {
+    {"aprr_start", kCarryAprrStart, &CarryState::aprr_start},
+    {"aprr_prev", kCarryAprrPrev, &CarryState::aprr_prev},
+    {"resid_prev_std", kCarryResidStd, &CarryState::resid_prev_std},
+    {"resid_prev_mfr", kCarryResidMfr, &CarryState::resid_prev_mfr},
+    {"resid_prev_hose", kCarryResidHose, &CarryState::resid_prev_hose},
+};
+
+const CarryField* find_field(const std::string& name) {
+  for (const CarryField& f : kFields) {
+    if (name == f.name) return &f;
+  }
+  return nullptr;
+}
+
+std::string where(const std::string& source, int line) {
+  return source + ":" + std::to_string(line) + ": ";
+}
+
+std::vector<std::string> tokens_of(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word) out.push_back(word);
+  return out;
+}
+
+// The whole token as a finite double, else false.
+bool parse_double(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+SweepOptions parse_sweep_options(int argc, char** argv) {
+  SweepOptions opts;
+  bool have_point = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) continue;  // further arguments are ignored
+    if (arg != "--point" && arg != "--carry-in" && arg != "--carry-out") {
+      throw InputError("tavrin_optimal: unknown option " + arg +
+                       " (the options are --point K, --carry-in FILE, --carry-out FILE)");
+    }
+    if (i + 1 >= argc || argv[i + 1][0] == '\0')
+      throw InputError("tavrin_optimal: " + arg + " needs a value");
+    const std::string value = argv[++i];
+    if (arg == "--point") {
+      if (have_point) throw InputError("tavrin_optimal: --point is given twice");
+      char* end = nullptr;
+      errno = 0;
+      const long k = std::strtol(value.c_str(), &end, 10);
+      if (end != value.c_str() + value.size() || errno != 0 || k < 1 || k > 1000000) {
+        throw InputError("tavrin_optimal: --point needs a sweep point number of 1 or more, got " + value);
+      }
+      opts.point = static_cast<int>(k);
+      have_point = true;
+    } else {
+      std::string& path = arg == "--carry-in" ? opts.carry_in : opts.carry_out;
+      if (!path.empty()) throw InputError("tavrin_optimal: " + arg + " is given twice");
+      path = value;
+    }
+  }
+  return opts;
+}
+
+CarryState read_carry_state(std::istream& in, const std::string& source) {
+  CarryState c;
+  int seen = 0;
+  bool read_line_seen = false;
+  std::string line;
+  int lineno = 0;
+  while (std::getline(in, line)) {
+    ++lineno;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::vector<std::string> words = tokens_of(line);
+    if (words.empty()) continue;
+    const std::string& key = words[0];
+    if (key == "read") {
+      // Written by --carry-out for the front end; only its names are checked here.
+      if (read_line_seen) throw InputError(where(source, lineno) + "read is given twice");
+      read_line_seen = true;
+      for (std::size_t i = 1; i < words.size(); ++i) {
+        if (find_field(words[i]) == nullptr) {
+          throw InputError(where(source, lineno) + "read names " + words[i] + ", which is no carried value");
+        }
+      }
+      continue;
+    }
+    const CarryField* f = find_field(key);
+    if (f == nullptr) {
+      throw InputError(where(source, lineno) + "unknown entry " + key +
+                       " (expected aprr_start, aprr_prev, resid_prev_std, resid_prev_mfr, resid_prev_hose or "
+                       "read)");
+    }
+    if ((seen & f->bit) != 0) throw InputError(where(source, lineno) + key + " is given twice");
+    if (words.size() != 2) {
+      throw InputError(where(source, lineno) + key + " needs exactly one number, found " +
+                       std::to_string(words.size() - 1) + " entries");
+    }
+    double v = 0.0;
+    if (!parse_double(words[1], v)) {
+      throw InputError(where(source, lineno) + key + " value " + words[1] + " is not a finite number");
+    }
+    if (f->bit == kCarryAprrStart && !(v > 0.0)) {
+      throw InputError(where(source, lineno) + "aprr_start must be greater than 0 MPa/min, got " + words[1]);
+    }
+    c.*(f->value) = v;
+    seen |= f->bit;
+  }
+  for (const CarryField& f : kFields) {
+    if ((seen & f.bit) == 0) throw InputError(source + ": " + f.name + " is missing");
+  }
+  return c;
+}
+
+CarryState load_carry_state(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError(path + ": cannot open the carry file (" + std::strerror(errno) + ")");
+  return read_carry_state(in, path);
+}
+
+void apply_carry_state(FillState& s, const CarryState& c) {
+  s.aprr_start = c.aprr_start;
+  s.aprr_prev = c.aprr_prev;
+  s.resid_prev_std = c.resid_prev_std;
+  s.resid_prev_mfr = c.resid_prev_mfr;
+  s.resid_prev_hose = c.resid_prev_hose;
+}
+
+void write_carry_state(const FillState& s, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) throw RunStop(path + ": cannot write the carry file (" + std::strerror(errno) + ")");
+  std::fprintf(f,
+               "aprr_start %a\naprr_prev %a\nresid_prev_std %a\nresid_prev_mfr %a\nresid_prev_hose %a\nread",
+               s.aprr_start, s.aprr_prev, s.resid_prev_std, s.resid_prev_mfr, s.resid_prev_hose);
+  for (const CarryField& field : kFields) {
+    if ((s.carry_read & field.bit) != 0) std::fprintf(f, " %s", field.name);
+  }
+  std::fputc('\n', f);
+  const bool failed = std::ferror(f) != 0;
+  if (std::fclose(f) != 0 || failed) {
+    throw RunStop(path + ": cannot write the carry file (" + std::strerror(errno) + ")");
+  }
+}
+
+int sweep_point_count(const FillState& s) {
+  const auto& sh = s.sheet;
+  if (!(sh.sweep_step > 0.0)) return 0;  // the driver refuses such a sweep before it counts
+  int n = 0;
+  for (double t = sh.sweep_start; t <= sh.sweep_end + kSweepTolerance; t += sh.sweep_step) ++n;
+  return n;
+}
+
+}  // namespace tavrin
