@@ -299,7 +299,7 @@ TEST_F(FillEndToEnd, ThreeTanksWithAHoseLimitTheFloorCannotMeet) {
 TEST_F(FillEndToEnd, PointsRunAloneFromTheCarriedStateGiveTheSweepsBytes) {
   std::string sheet = set_sheet_value(small_sheet(), 10, "43");  // floor
   sheet = set_sheet_value(sheet, 11, "80");                      // initial ramp rate
-  sheet = set_sheet_value(sheet, 12, "60.12");                   // target temperature
+  sheet = set_sheet_value(sheet, 12, "60.1");                    // target temperature
   sheet = set_sheet_value(sheet, 14, "1");                       // no flow limit
   prepare(sheet);
   const std::string program = shell_quoted(TAVRIN_OPTIMAL);

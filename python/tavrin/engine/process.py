@@ -66,7 +66,7 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     reader.start()
     out_text: list[str] = []
     pending = ""
-    restore = _stop_on_termination()
+    restore = stop_on_termination()
     try:
         while True:
             chunk = os.read(stdout.fileno(), 65536)
@@ -118,7 +118,7 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     return run
 
 
-def _stop_on_termination() -> Callable[[], None]:
+def stop_on_termination() -> Callable[[], None]:
     """While an engine runs, SIGTERM and SIGHUP stop it like Ctrl-C does (engine ended, partial results
     removed) instead of leaving it running behind a vanished front end. Returns the restoring function."""
     if threading.current_thread() is not threading.main_thread():

@@ -49,7 +49,8 @@ from tavrin.engine.folder import (
     read_status,
     result_files,
 )
-from tavrin.engine.process import EngineRun, _stop_on_termination, _write_text_atomic
+from tavrin.engine.process import EngineRun, stop_on_termination
+from tavrin.files import write_atomic
 from tavrin.engine.programs import PROGRAMS, find_program
 from tavrin.errors import TavrinError
 
@@ -209,7 +210,7 @@ class ParallelSweep:
         serial sweep; KeyboardInterrupt (Ctrl-C, and SIGTERM or SIGHUP while running) stops every engine.
         Either way no result file is left in the folder.
         """
-        restore = _stop_on_termination()
+        restore = stop_on_termination()
         try:
             shutil.rmtree(self.work, ignore_errors=True)
             self.work.mkdir()
@@ -236,7 +237,7 @@ class ParallelSweep:
             shutil.rmtree(self.work, ignore_errors=True)
 
     def _status(self, code: str) -> None:
-        _write_text_atomic(self.folder / STATUS_NAME, code)
+        write_atomic(self.folder / STATUS_NAME, code)
 
     def _advance(self) -> None:
         """Accept, in point order, the finished runs that are valid for their point's real state."""
@@ -443,7 +444,7 @@ class ParallelSweep:
                     os.replace(path, self.folder / path.name)
             if unanswered:
                 unanswered.sort()
-                _write_text_atomic(self.folder / UNANSWERED_NAME, "".join(line + "\n" for _, line in unanswered))
+                write_atomic(self.folder / UNANSWERED_NAME, "".join(line + "\n" for _, line in unanswered))
         except OSError as error:
             clear_results(self.folder, "fill")
             raise TavrinError(f"{self.folder}: the sweep's result files cannot be moved in ({error.strerror})") \

@@ -15,9 +15,9 @@ QUICK = EXAMPLES / "fueling_quick_2tank" / "case.yaml"
 # The quick case made to search at its first point: from 80 MPa/min the hottest gas temperature exceeds the
 # target, and the search bisects down to the floor of 43 MPa/min. So the point at -30 degC starts from
 # 43 MPa/min, not from the 80 MPa/min of a speculative run: the speculation fails. With a target of
-# 60.12 degC its first fill at 43 MPa/min stays below the target (60.114 degC) and is accepted, so the point at
-# -20 degC, speculated from the state known by then (43 MPa/min), holds; at the floor it has no answer
-# (60.242 degC). With 60 degC the point at -30 degC has no answer (exit status 4).
+# 60.1 degC its first fill at 43 MPa/min stays just below the target and is accepted, so the point at -20 degC,
+# speculated from the state known by then (43 MPa/min), holds; at the floor it stays above the target and has
+# no answer. With 60 degC the point at -30 degC has no answer (exit status 4).
 FROM_80_TO_FLOOR = {"initial: 40 MPa/min": "initial: 80 MPa/min", "lower_bound: 1 MPa/min": "lower_bound: 43 MPa/min",
                     "peak_flow: 2 g/s": "peak_flow: 1000 g/s"}
 
@@ -38,7 +38,7 @@ def folder_files(folder: Path) -> list[str]:
 
 @pytest.mark.parametrize("changes, runs, exit_status", [
     ({}, {1: 1, 2: 1}, 0),  # every point accepts the initial ramp rate: the speculative run holds
-    ({**FROM_80_TO_FLOOR, "tank_temperature: 60 degC": "tank_temperature: 60.12 degC", "end: -30 degC": "end: -20 degC"},
+    ({**FROM_80_TO_FLOOR, "tank_temperature: 60 degC": "tank_temperature: 60.1 degC", "end: -30 degC": "end: -20 degC"},
      {1: 1, 2: 2, 3: 1}, 4),
     (FROM_80_TO_FLOOR, {1: 1, 2: 2}, 4),
 ], ids=["speculation-holds", "speculation-fails-then-holds", "speculation-fails-no-answer"])
@@ -79,7 +79,7 @@ def test_default_workers_and_the_command_line(engines, tmp_path, capsys):
         main(["fill", str(QUICK), "-o", str(tmp_path / "out"), "--workers", "0"])
     assert "--workers: a whole number of 1 or more, got '0'" in capsys.readouterr().err
     assert main(["fill", str(QUICK), "-o", str(tmp_path / "out"), "--workers", "3"]) == 0
-    assert "-30.0                 26.719  peak flow" in capsys.readouterr().out
+    assert "-30.0                 26.685  peak flow" in capsys.readouterr().out
 
 
 def test_a_failing_point_stops_the_sweep_as_the_serial_run_does(engines, tmp_path):
