@@ -8,6 +8,8 @@ import pytest
 
 # Engine runs shared by the results and report tests.
 from engine_runs import defuel_folder, engine_grids, fill_folder  # noqa: F401
+# The app's workspace and test client, shared by its test modules.
+from app_fixtures import client, workspace  # noqa: F401
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"

@@ -194,7 +194,8 @@ class Browser:
 
     def element_screenshot(self, selector):
         """PNG bytes of an element (page coordinates) and its box."""
-        b = self.evaluate(f"""(() => {{ const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();
+        b = self.evaluate(f"""(() => {{
+            const r = document.querySelector({json.dumps(selector)}).getBoundingClientRect();
             return {{x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height}}; }})()""")
         return self.screenshot(b["x"], b["y"], b["width"], b["height"]), b
 

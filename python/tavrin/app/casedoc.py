@@ -13,6 +13,7 @@ import re
 import yaml
 
 from tavrin.case import loads_case, schema
+from tavrin.case.rules import Rule
 from tavrin.errors import TavrinError
 
 # The common keys shown as a form, in order: (group, path, label). "*" stands for each tank's name.
@@ -91,10 +92,10 @@ def _find(root, keys: list[str]):
     return node, key_node, value_node
 
 
-def _rule(kind: str, keys: list[str]):
+def _rule(kind: str, keys: list[str]) -> Rule | None:
     """The schema rule of a key path (tank names skipped), for help texts and choices."""
     top, _ = schema.case_schema(kind)
-    rule = top
+    rule: Rule = top
     for key in keys:
         if isinstance(rule, schema.MapOf):
             rule = rule.item
@@ -118,7 +119,8 @@ def form_fields(text: str) -> dict:
     kind = kind_node.value if isinstance(kind_node, yaml.ScalarNode) else None
     if kind not in ("fill", "defuel"):
         return {"kind": None, "fields": []}
-    wanted = [(group, path.split("."), label) for group, path, label in (_FILL_FIELDS if kind == "fill" else _DEFUEL_FIELDS)]
+    listed = _FILL_FIELDS if kind == "fill" else _DEFUEL_FIELDS
+    wanted = [(group, path.split("."), label) for group, path, label in listed]
     _, _, tanks = _find(root, ["tanks"])
     if isinstance(tanks, yaml.MappingNode):
         for key_node, _ in tanks.value:
@@ -185,7 +187,8 @@ def set_value(text: str, keys: list[str], value: str) -> str:
     if value_node is not None and not isinstance(value_node, yaml.ScalarNode):
         raise EditError(f"{path}: written as a mapping or a list; change it in the text")
     if value_node is not None and value:
-        if value_node.style is None and value_node.value == "" and value_node.start_mark.index == value_node.end_mark.index:
+        if (value_node.style is None and value_node.value == ""
+                and value_node.start_mark.index == value_node.end_mark.index):
             # "key:" with nothing after it: the value goes right behind the colon
             at = text.index(":", key_node.end_mark.index) + 1
             return text[:at] + " " + _scalar_text(value) + text[at:]
@@ -226,7 +229,7 @@ def check(text: str, source: str) -> dict | None:
 
 def split_message(message: str, source: str) -> dict:
     """"case.yaml:14: station.limits.peak_flow: '60 g' is not ..." as {line, path, text, message}."""
-    out = {"line": None, "path": None, "text": message, "message": message}
+    out: dict[str, str | int | None] = {"line": None, "path": None, "text": message, "message": message}
     if message.startswith(source):
         rest = message[len(source):]
         m = re.match(r"^:(\d+): (.*)$", rest, re.S) or re.match(r"^(): (.*)$", rest, re.S)

@@ -17,6 +17,7 @@ import sys
 import threading
 import time
 from dataclasses import dataclass, field
+from typing import IO
 
 KINDS = ("fill", "defuel", "replay", "table", "report")
 KEEP_FINISHED = 50  # finished jobs listed
@@ -38,7 +39,7 @@ class Job:
     queued: float = field(default_factory=time.time)
     started: float | None = None
     ended: float | None = None
-    process: subprocess.Popen | None = None
+    process: subprocess.Popen[bytes] | None = None
 
     def public(self) -> dict:
         return {"id": self.id, "kind": self.kind, "title": self.title, "state": self.state, "cores": self.cores,
@@ -96,15 +97,15 @@ class Jobs:
             for job in self.jobs:
                 if job.state == "waiting":
                     job.state = "stopped"
-            running = [j for j in self.jobs if j.state in ("running", "stopping") and j.process]
-        for job in running:
+            running = [(j, j.process) for j in self.jobs if j.state in ("running", "stopping") and j.process]
+        for job, _ in running:
             self.stop(job.id)
-        for job in running:
+        for _, process in running:
             try:
-                job.process.wait(timeout=timeout)
+                process.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
-                job.process.kill()
-                job.process.wait()
+                process.kill()
+                process.wait()
 
     # --- inside the lock ---------------------------------------------------------------------------------
 
@@ -126,29 +127,31 @@ class Jobs:
         job.state, job.started = "running", time.time()
         job.progress = {"text": "starting", "fraction": 0.0}
         try:
-            job.process = subprocess.Popen(
+            process = subprocess.Popen(
                 [sys.executable, "-m", "tavrin.app.worker", json.dumps(params)], cwd=self.workspace.root,
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
         except OSError as error:
             job.state, job.message, job.ended = "failed", f"the run cannot be started ({error.strerror})", time.time()
             return
-        threading.Thread(target=self._watch, args=(job,), daemon=True).start()
+        job.process = process
+        threading.Thread(target=self._watch, args=(job, process), daemon=True).start()
 
     # --- the watcher thread of one job ---------------------------------------------------------------------
 
-    def _watch(self, job: Job) -> None:
-        proc = job.process
+    def _watch(self, job: Job, proc: subprocess.Popen[bytes]) -> None:
+        stdout, stderr = proc.stdout, proc.stderr
+        assert stdout is not None and stderr is not None  # both are pipes (_start)
         errors: list[str] = []
 
-        def read_errors():
-            for line in proc.stderr:
+        def read_errors(pipe: IO[bytes]) -> None:
+            for line in pipe:
                 errors.append(line.decode("utf-8", "replace").rstrip())
                 del errors[:-STDERR_TAIL]
 
-        reader = threading.Thread(target=read_errors, daemon=True)
+        reader = threading.Thread(target=read_errors, args=(stderr,), daemon=True)
         reader.start()
         end = None
-        for raw in proc.stdout:
+        for raw in stdout:
             try:
                 event = json.loads(raw)
             except ValueError:
@@ -163,15 +166,16 @@ class Jobs:
                     end = (kind, event)
         status = proc.wait()
         reader.join(timeout=5)
-        proc.stdout.close()
-        proc.stderr.close()
+        stdout.close()
+        stderr.close()
         with self.lock:
             job.ended = time.time()
             if end and end[0] == "done":
                 job.state, job.result = "done", end[1]
                 job.result["folder"] = self._rel(end[1].get("folder"))
                 job.result["report"] = self._rel(end[1].get("report"))
-                job.message = "finished" if end[1].get("status", 0) == 0 else "finished, with sweep points without an answer"
+                job.message = ("finished" if end[1].get("status", 0) == 0
+                               else "finished, with sweep points without an answer")
             elif end and end[0] == "stopped" or job.state == "stopping":
                 job.state, job.message = "stopped", (end[1].get("message") if end else "stopped")
             elif end and end[0] == "error":

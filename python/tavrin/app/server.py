@@ -157,9 +157,11 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
             for folder in sorted(p for p in examples.iterdir() if p.is_dir()):
                 for name in ("case.yaml", "matrix.yaml"):
                     if (folder / name).is_file():
-                        listed.append({"name": folder.name, "kind": file_kind(folder / name), "title": _title(folder / name)})
+                        listed.append({"name": folder.name, "kind": file_kind(folder / name),
+                                       "title": _title(folder / name)})
                         break
-        templates = [{"name": p.stem, "kind": file_kind(p), "title": _title(p)} for p in sorted(TEMPLATES.glob("*.yaml"))]
+        templates = [{"name": p.stem, "kind": file_kind(p), "title": _title(p)}
+                     for p in sorted(TEMPLATES.glob("*.yaml"))]
         return jsonify(workspace=str(ws.root), cores=jobs.cores, examples=listed, templates=templates,
                        files=ws.case_files())
 
@@ -326,11 +328,12 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
         kind = folder_kind(folder, [p.name for p in folder.iterdir()]) if folder.is_dir() else None
         if kind not in ("fill", "defuel", "replay"):
             raise Refused(f"'{rel}': not a fill, defueling or replay results folder")
-        tcool = request.args.get("tcool")
+        given = request.args.get("tcool")
+        tcool: float | None
         try:
-            tcool = float(tcool) if tcool not in (None, "") else None
+            tcool = float(given) if given else None
         except ValueError:
-            raise Refused(f"tcool: '{tcool}' is not a number") from None
+            raise Refused(f"tcool: '{given}' is not a number") from None
         try:
             return jsonify(run=ws.rel(folder), kind=kind, **run_series(folder, kind, tcool))
         except TavrinError as error:

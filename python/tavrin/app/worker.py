@@ -74,7 +74,7 @@ class ProgressStream:
         line = line.strip()
         if not line:
             return
-        event = {"text": line}
+        event: dict[str, str | float | int] = {"text": line}
         if m := _BAR.match(line):
             event["fraction"] = m.group("bar").count("#") / len(m.group("bar"))
             event["text"] = m.group("rest")
@@ -102,31 +102,31 @@ def run_job(job: dict, protocol: Protocol) -> dict:
     stream = ProgressStream(protocol)
     if kind in ("fill", "defuel"):
         from tavrin.case import load_case
-        from tavrin.cli.fill import summary_lines
+        from tavrin.cli.fill import summary_lines as fill_summary
         from tavrin.engine import run as runner
 
         case = load_case(job["case"])
         done = runner.execute(case, job["out"], kind, progress=True, stream=stream)
-        summary = summary_lines(Path(job["out"]))
+        summary = fill_summary(Path(job["out"]))
         report = _report(job, protocol)
         return {"folder": job["out"], "report": report, "summary": summary, "status": done.exit_status}
     if kind == "replay":
-        from tavrin.cli.replay import summary_lines
+        from tavrin.cli.replay import summary_lines as replay_summary
         from tavrin.engine.replay import replay
         from tavrin.report.replay import write_replay_report
 
         res = replay(job["case"], job["log"], columns=[job["columns"]] if job.get("columns") else None,
-                            out_dir=job["out"], progress=True, stream=stream)
+                     out_dir=job["out"], progress=True, stream=stream)
         page = write_replay_report(res, case_file=Path(job["case"]))
-        return {"folder": job["out"], "report": str(page), "summary": summary_lines(res), "status": 0}
+        return {"folder": job["out"], "report": str(page), "summary": replay_summary(res), "status": 0}
     if kind == "table":
         from tavrin.table import run_table
 
-        done = run_table(job["matrix"], job["out"], workers=int(job.get("workers", 1)), stream=stream)
-        summary = [f"{done.cells} cells: {done.ran} run, {done.reused} done earlier, {len(done.failed)} failed"]
-        summary += [f"{name}: {message}" for name, message in done.failed.items()]
+        table = run_table(job["matrix"], job["out"], workers=int(job.get("workers", 1)), stream=stream)
+        summary = [f"{table.cells} cells: {table.ran} run, {table.reused} done earlier, {len(table.failed)} failed"]
+        summary += [f"{name}: {message}" for name, message in table.failed.items()]
         return {"folder": job["out"], "report": str(Path(job["out"]) / "table.html"), "summary": summary,
-                "status": 1 if done.failed else 0}
+                "status": 1 if table.failed else 0}
     if kind == "report":
         return {"folder": job["out"], "report": _report(job, protocol), "summary": [], "status": 0}
     raise TavrinError(f"unknown job kind '{kind}'")

@@ -48,8 +48,9 @@ class Workspace:
 
     # --- paths -------------------------------------------------------------------------------------------
 
-    def path(self, rel: str, *, must_exist: bool = False, suffixes: tuple = ()) -> Path:
-        """The absolute path of ``rel`` inside the workspace; PathRefused otherwise."""
+    def path(self, rel: object, *, must_exist: bool = False, suffixes: tuple = ()) -> Path:
+        """The absolute path of ``rel`` (as a request gives it: anything but text is refused) inside the
+        workspace; PathRefused otherwise."""
         if not isinstance(rel, str) or not rel.strip():
             raise PathRefused("no file name given")
         if "\0" in rel or "\\" in rel:
@@ -93,7 +94,7 @@ class Workspace:
         unless a folder of that name is there already; returns its case or matrix file."""
         examples = examples_dir()
         names = {p.name for p in examples.iterdir() if p.is_dir()} if examples else set()
-        if name not in names:
+        if examples is None or name not in names:
             raise PathRefused(f"'{name}': no such example")
         target = self.path(name)
         if not target.exists():
@@ -123,7 +124,7 @@ class Workspace:
     def runs(self) -> list[dict]:
         """Every results folder under results/: kind, key results, report and validation pages."""
         base = self.root / RESULTS
-        out = []
+        out: list[dict] = []
         if not base.is_dir():
             return out
         for folder, dirs, files in os.walk(base):
@@ -135,7 +136,7 @@ class Workspace:
                 dirs[:] = []  # the cells are the table's own
             if kind is None and "validation.html" not in files:
                 continue
-            entry = {"path": self.rel(here), "kind": kind or "validation", "modified": _modified(here, files)}
+            entry: dict = {"path": self.rel(here), "kind": kind or "validation", "modified": _modified(here, files)}
             for page, key in (("report.html", "report"), ("table.html", "report"), ("validation.html", "validation")):
                 if page in files:
                     entry[key] = self.rel(here / page)
@@ -209,11 +210,12 @@ def run_summary(folder: Path, kind: str | None) -> dict:
 
     if kind in ("fill", "defuel"):
         res = results.read(folder)
-        if res.kind == "fill":
+        if isinstance(res, results.FillResults):
             table = res.summary_table()
             points = []
             for _, row in table.iterrows():
-                points.append({"tcool": _round(row["Tcool [degC]"], 1), "aprr": _round(row.get("APRRoptimal [MPa/min]")),
+                points.append({"tcool": _round(row["Tcool [degC]"], 1),
+                               "aprr": _round(row.get("APRRoptimal [MPa/min]")),
                                "bound_by": row["bound by"], "t_final": _round(row.get("t-final [s]"), 1)})
             ambient = _round(res.points[0].series["Ambient temp [degC]"].iloc[0], 2) if res.points else None
             return {"points": points, "ambient": ambient, "tanks": res.tanks}
@@ -222,7 +224,8 @@ def run_summary(folder: Path, kind: str | None) -> dict:
         ends = {n: _round(last[f"Vehicle tank #{n} gas press [MPa]"]) for n in res.tanks
                 if f"Vehicle tank #{n} gas press [MPa]" in series.columns}
         return {"end_time": _round(last["Time [s]"], 1), "end_pressures": ends, "tanks": res.tanks,
-                "ambient": _round(series["Ambient temp [degC]"].iloc[0], 2) if "Ambient temp [degC]" in series else None}
+                "ambient": (_round(series["Ambient temp [degC]"].iloc[0], 2)
+                            if "Ambient temp [degC]" in series else None)}
     if kind == "replay":
         import pandas as pd
 
@@ -257,7 +260,7 @@ def run_series(folder: Path, kind: str, tcool: float | None = None) -> dict:
         series = pd.read_csv(found[""])
     else:
         res = results.read(folder)
-        if res.kind == "fill":
+        if isinstance(res, results.FillResults):
             if not res.points:
                 raise TavrinError(f"{folder.name}: no sweep point has an answer, so there is no time series")
             points = [p.tcool for p in res.points]

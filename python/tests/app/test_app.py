@@ -15,17 +15,15 @@ import pytest
 
 flask = pytest.importorskip("flask")
 
-from conftest import EXAMPLES  # noqa: E402
+from app_fixtures import QUICK, TOKEN  # noqa: E402
 from tavrin.app import casedoc  # noqa: E402
 from tavrin.cli.app import is_loopback  # noqa: E402
 from tavrin.app.server import MAX_UPLOAD, create_app  # noqa: E402
 
-TOKEN = "test-token-0123456789"
 # A station log in bar, K and minutes: a top-up of the quick case's small tanks with a pause at 25 MPa.
 BAR_LOG = ("clock [min],P_station [bar],T_gas [K],T_tank3\n"
            "0,200,303.15,36.7\n0.05,250,273.15,40.2\n0.1333333333333333,250,263.15,41.0\n"
            "0.25,300,253.15,44.5\n1,320,243.15,47.0\n")
-QUICK = (EXAMPLES / "fueling_quick_2tank" / "case.yaml").read_text(encoding="utf-8")
 
 
 # --- the form's edits of the case text ------------------------------------------------------------------------
@@ -78,7 +76,8 @@ def test_form_fields_are_the_common_keys_with_their_values_lines_and_choices():
     assert fields["station.precooling.step"]["value"] == "10 K"
     assert fields["stop.decided_by"]["choices"] == ["coldest tank", "hottest tank"]
     assert fields["tanks.Tank 7.initial_pressure"]["value"] == "21 MPa"
-    assert not fields["tanks.Tank 3.initial_pressure"]["present"] and fields["tanks.Tank 3.initial_pressure"]["optional"]
+    tank_3 = fields["tanks.Tank 3.initial_pressure"]
+    assert not tank_3["present"] and tank_3["optional"]
     assert "stop.pressure" not in fields  # this case stops on the state of charge
     assert casedoc.form_fields("kind: [")["fields"] == []
 
@@ -111,28 +110,6 @@ def test_the_templates_are_valid_cases_of_their_kind():
 
 # --- the access token and the workspace's bounds ----------------------------------------------------------------
 
-@pytest.fixture
-def workspace(tmp_path):
-    ws = tmp_path / "ws"
-    ws.mkdir()
-    (ws / "quick.yaml").write_text(QUICK, encoding="utf-8")
-    outside = tmp_path / "outside"
-    outside.mkdir()
-    (outside / "secret.yaml").write_text("kind: fill\n", encoding="utf-8")
-    (outside / "secret.txt").write_text("TOP-SECRET-CONTENT\n", encoding="utf-8")
-    (ws / "link").symlink_to(outside)
-    (ws / "results" / "r").mkdir(parents=True)
-    (ws / "results" / "r" / "report.html").write_text("<p>report</p>", encoding="utf-8")
-    return ws
-
-
-@pytest.fixture
-def client(workspace):
-    app = create_app(workspace, token=TOKEN, cores=1)
-    yield app.test_client()
-    app.config["TAVRIN_JOBS"].shutdown()
-
-
 @pytest.mark.parametrize("url", ["/", "/static/app.js", "/api/state", "/api/jobs", "/api/runs",
                                  "/files/results/r/report.html", "/files/nothing", "/no/such/page"])
 @pytest.mark.parametrize("given", [{}, {"headers": {"X-Tavrin-Token": "wrong"}}, {"query_string": {"token": ""}},
@@ -153,14 +130,16 @@ def test_the_printed_address_sets_a_strict_cookie_and_drops_the_token_from_the_a
     response = client.get(f"/?token={TOKEN}")
     assert response.status_code == 303 and response.headers["Location"].endswith("/")
     cookie = response.headers["Set-Cookie"]
-    assert re.match(rf"tavrin_[0-9a-f]{{12}}={TOKEN}; ", cookie) and "HttpOnly" in cookie and "SameSite=Strict" in cookie
+    assert re.match(rf"tavrin_[0-9a-f]{{12}}={TOKEN}; ", cookie)
+    assert "HttpOnly" in cookie and "SameSite=Strict" in cookie
     page = client.get("/")  # the test client keeps the cookie, as a browser does
     assert page.status_code == 200 and b"<title>Tavrin</title>" in page.data
     assert client.get("/api/state", headers={"X-Tavrin-Token": TOKEN}).status_code == 200
 
 
 def test_two_apps_keep_their_own_cookies(workspace):
-    first, second = create_app(workspace, token=TOKEN).test_client(), create_app(workspace, token=TOKEN + "2").test_client()
+    first = create_app(workspace, token=TOKEN).test_client()
+    second = create_app(workspace, token=TOKEN + "2").test_client()
     name_one = first.get(f"/?token={TOKEN}").headers["Set-Cookie"].split("=")[0]
     name_two = second.get(f"/?token={TOKEN}2").headers["Set-Cookie"].split("=")[0]
     assert name_one != name_two
@@ -209,7 +188,8 @@ def test_pages_of_results_folders_are_served_sandboxed(client):
 def test_uploads_are_size_limited_and_named_inside_the_logs_folder(client, workspace):
     h = {"X-Tavrin-Token": TOKEN}
     big = client.post("/api/upload", headers=h,
-                      data={"log": (io.BytesIO(b"0" * (MAX_UPLOAD + 1)), "big.csv")}, content_type="multipart/form-data")
+                      data={"log": (io.BytesIO(b"0" * (MAX_UPLOAD + 1)), "big.csv")},
+                      content_type="multipart/form-data")
     assert big.status_code == 413
     assert not (workspace / "logs" / "big.csv").exists()
     sly = client.post("/api/upload", headers=h, data={"log": (io.BytesIO(b"t,p,T\n0,1,2\n"), "../../../sly.csv")},
@@ -225,7 +205,8 @@ def test_a_template_opens_unsaved_under_a_free_name(client, workspace):
     h = {"X-Tavrin-Token": TOKEN}
     (workspace / "new_fill.yaml").write_text("kind: fill\n", encoding="utf-8")
     opened = client.post("/api/open", json={"source": "template", "name": "fill"}, headers=h).json
-    assert (opened["path"], opened["saved"], opened["kind"], opened["error"]) == ("new_fill_2.yaml", False, "fill", None)
+    assert ((opened["path"], opened["saved"], opened["kind"], opened["error"])
+            == ("new_fill_2.yaml", False, "fill", None))
     assert not (workspace / "new_fill_2.yaml").exists()
     for name in ("../fill", "fill.yaml", "nothing"):
         assert client.post("/api/open", json={"source": "template", "name": name}, headers=h).status_code == 404

@@ -154,7 +154,8 @@ def test_from_an_example_to_two_runs_overlaid(browser, app, shots):
     select_in_editor(browser, "peak_flow: 2 g/s", "2 g/s")
     browser.type_text("2 g")
     browser.wait_for("document.querySelector('#gutter .bad')?.dataset.line === '20'")
-    assert browser.evaluate("document.querySelector('#form input[data-path=\"station.limits.peak_flow\"]').value") == "2 g"
+    peak_flow = "document.querySelector('#form input[data-path=\"station.limits.peak_flow\"]').value"
+    assert browser.evaluate(peak_flow) == "2 g"
     assert browser.evaluate("document.querySelector('#form .field.bad').dataset.path") == "station.limits.peak_flow"
     assert browser.evaluate("document.querySelector('#line-note').textContent").startswith(
         "station.limits.peak_flow: '2 g' is not a mass flow")
@@ -187,7 +188,8 @@ def test_from_an_example_to_two_runs_overlaid(browser, app, shots):
     browser.navigate(app["base"] + src)
     assert browser.console_errors() == []
     boxes = browser.evaluate("""[...document.querySelectorAll('figure.plot svg')].map(s => {
-        const r = s.getBoundingClientRect(); return {x: r.left + scrollX, y: r.top + scrollY, w: r.width, h: r.height}; })""")
+        const r = s.getBoundingClientRect();
+        return {x: r.left + scrollX, y: r.top + scrollY, w: r.width, h: r.height}; })""")
     assert len(boxes) == 16  # the sweep overview and five figures per sweep point
     for k, b in enumerate(boxes):
         pixels = png_pixels(browser.screenshot(b["x"], b["y"], b["w"], b["h"]))[..., :3]

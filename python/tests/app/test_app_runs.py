@@ -13,14 +13,16 @@ import pytest
 
 pytest.importorskip("flask")
 
-from test_app import BAR_LOG, QUICK, TOKEN, client, workspace  # noqa: E402,F401 (fixtures)
+from app_fixtures import QUICK, TOKEN  # noqa: E402
+from test_app import BAR_LOG  # noqa: E402
 from tavrin.app.server import create_app  # noqa: E402
 
 
 def _wait(client, job_id, states, timeout=120):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        job = next(j for j in client.get("/api/jobs", headers={"X-Tavrin-Token": TOKEN}).json["jobs"] if j["id"] == job_id)
+        listed = client.get("/api/jobs", headers={"X-Tavrin-Token": TOKEN}).json["jobs"]
+        job = next(j for j in listed if j["id"] == job_id)
         if job["state"] in states:
             return job
         time.sleep(0.2)
@@ -67,7 +69,8 @@ def test_one_engine_per_core_and_a_stop_that_ends_the_engine_cleanly(engines, wo
         assert client.post(f"/api/jobs/{long['id']}/stop", json={}, headers=h).status_code == 200
         job = _wait(client, long["id"], ("stopped", "failed", "done"))
         assert job["state"] == "stopped", job
-        assert _engines_on(workspace) == [] or all(str(workspace / "results" / "quick") in c for c in _engines_on(workspace))
+        assert _engines_on(workspace) == [] or all(str(workspace / "results" / "quick") in c
+                                                   for c in _engines_on(workspace))
         assert engine.result_files(workspace / "results" / "fueling_70mpa_2tank", "fill") == []
         done = _wait(client, quick["id"], ("done", "failed", "stopped"))
         assert done["state"] == "done", done
@@ -95,7 +98,8 @@ def test_a_replay_of_an_uploaded_log(engines, client, workspace):
                      content_type="multipart/form-data").json
     bad = client.post("/api/run", headers=h, json={"kind": "replay", "path": "quick.yaml", "log": up["path"],
                                                    "columns": "p=P[bar]"})
-    assert bad.status_code == 400 and bad.json["message"].startswith("--columns: p=P[bar]: no column 'P' in logs/bar.csv")
+    assert bad.status_code == 400
+    assert bad.json["message"].startswith("--columns: p=P[bar]: no column 'P' in logs/bar.csv")
     job = client.post("/api/run", headers=h, json={"kind": "replay", "path": "quick.yaml", "log": up["path"],
                                                    "columns": "time=clock [min],T=T_gas [K]"}).json
     done = _wait(client, job["id"], ("done", "failed", "stopped"))
