@@ -19,6 +19,7 @@ COMMANDS["grids"] = ("tavrin.cmd_grids", "make the property grids (per-user cach
 COMMANDS["report"] = ("tavrin.cmd_report", "write the HTML report of a results folder (figures, summary, inputs)")
 COMMANDS["replay"] = ("tavrin.replay", "replay a measured station log through the vehicle of a fill case")
 COMMANDS["table"] = ("tavrin.cmd_table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
+COMMANDS["validate"] = ("tavrin.validate.cli", "run the validation suite against published experiments: page and validation.csv")
 
 
 def build_parser() -> argparse.ArgumentParser:

@@ -74,6 +74,13 @@ class Anything(Rule):
 
 
 @dataclass
+class Custom(Rule):
+    """A value checked by a function ``check(checker, value, path, line)`` that returns the checked value."""
+
+    check: object = None
+
+
+@dataclass
 class Map(Rule):
     fields: dict = field(default_factory=dict)
     exactly_one: tuple = ()  # groups of keys of which exactly one must be given
@@ -218,6 +225,9 @@ class Checker:
 
     def _anything(self, value, rule, path, line):
         return value
+
+    def _custom(self, value, rule: Custom, path, line):
+        return rule.check(self, value, path, line)
 
     def _map(self, value, rule: Map, path, line):
         if not isinstance(value, Mapping):
@@ -370,6 +380,12 @@ def _tank(kind: str) -> Map:
 SOC_REFERENCES = (70.0, 50.0, 35.0)
 
 
+def _heat_transfer_check(checker, value, path, line):
+    from tavrin import heat_transfer  # it builds on this module
+
+    return heat_transfer.check(checker, value, path, line)
+
+
 def case_schema(kind: str) -> tuple[Map, dict]:
     """The top-level rule of a case of ``kind`` ('fill' or 'defuel') and the named rules."""
     ambient = _q(units.TEMPERATURE, "ambient temperature, e.g. '25 degC'", low=-60.0, high=60.0, low_open=False)
@@ -381,6 +397,7 @@ def case_schema(kind: str) -> tuple[Map, dict]:
         "tanks": MapOf(help="tanks by name", item=_tank(kind)),
         "flow_path": Ref(help="the line fed by the station (pipes, fitting, next/branches/tank)", name="line"),
         "measured": Anything(help="measured data for the report", default=None),
+        "heat_transfer": Custom(help="the tank gas's inner heat-transfer model", check=_heat_transfer_check, default=None),
     }
     soc_ref = _q(units.PRESSURE, "nominal working pressure of the SOC reference: 70, 50 or 35 MPa", low=0.0, high=100.0, default=70.0)
     if kind == "fill":

@@ -308,6 +308,10 @@ def load_matrix(path: str | Path) -> Matrix:
     base = case_from_tree(base_tree, str(base_path))
     if base.kind != "fill":
         reader.fail(tree.value_line["base"], "base", f"'{tree['base']}' is a {base.kind} case; a table needs a fill case")
+    if base.heat_transfer is not None and base.heat_transfer.config_line():
+        # A cell is run from its sheet alone; a chosen heat-transfer model would be lost on the way.
+        raise TavrinError(f"{base_path}: heat_transfer: a table runs the engines' built-in heat-transfer model; "
+                          "remove the key from the base case")
     title = reader.checker.check(tree["title"], schema.Text(free=True), "title", tree.value_line["title"]) if "title" in tree else None
     axes = tree.get("axes", Mapping(tree.line))
     reader.mapping(axes, tree.value_line.get("axes", tree.line), "axes", _AXIS_KEYS)
