@@ -18,8 +18,8 @@ from __future__ import annotations
 from dataclasses import dataclass
 
 from tavrin import units
-from tavrin.schema import Quantity, shown
-from tavrin.yaml_source import Mapping
+from tavrin.case.rules import Quantity, shown
+from tavrin.case.yaml_source import Mapping
 
 MODELS = ("design", "woodfield", "woodfield_natural", "turbulent_natural", "churchill_chu", "constant")
 

@@ -13,7 +13,8 @@ from pathlib import Path
 import numpy as np
 
 from tavrin import __version__
-from tavrin.report import Figure, _esc, _figure_html, _finish, _new_figure, _STYLE, _svg
+from tavrin.report.figures import Figure, new_figure, figure_svg, finish_axes
+from tavrin.report.page import STYLE, esc, figure_html
 
 # Goal of the accuracy mode, K: fills at the peak and the end, discharges against the thermocouple mean.
 GOAL = {"fill": 3.0, "defuel": 5.0}
@@ -30,7 +31,7 @@ def _colour(models: list[str], model: str) -> str:
 
 
 def _gas_figure(exp, outcomes, models, png_dir, stem) -> Figure:
-    fig = _new_figure(9.0, 4.6)
+    fig = new_figure(9.0, 4.6)
     ax = fig.add_subplot()
     m = exp.measured
     t = m[exp.time_column].to_numpy(float)
@@ -49,32 +50,32 @@ def _gas_figure(exp, outcomes, models, png_dir, stem) -> Figure:
     if exp.compare_until is not None:
         ax.axvline(exp.compare_until, color="0.4", linewidth=0.8)
     ax.set_xlim(0.0, max(float(np.nanmax(t)), max(o.simulation.time[-1] for o in outcomes)))
-    _finish(ax, f"{exp.title}: gas temperature", "Time [s]", "Gas temperature [°C]")
+    finish_axes(ax, f"{exp.title}: gas temperature", "Time [s]", "Gas temperature [°C]")
     key = f"{exp.name}-gas"
     caption = ("Markers: the measured gas mean; grey: the lowest and highest thermocouples. Lines: the single "
                "well-mixed gas zone of each heat-transfer model.")
     if exp.compare_until is not None:
         caption += f" Compared up to {exp.compare_until:g} s (vertical line)."
-    return Figure(key, f"{exp.title}: gas temperature", _svg(fig, key, png_dir, f"{stem}_{exp.name}"), caption)
+    return Figure(key, f"{exp.title}: gas temperature", figure_svg(fig, key, png_dir, f"{stem}_{exp.name}"), caption)
 
 
 def _pressure_figure(exp, outcomes, png_dir, stem) -> Figure | None:
     fills = [o for o in outcomes if o.simulation.target is not None]
     if not fills:
         return None
-    fig = _new_figure(9.0, 3.4)
+    fig = new_figure(9.0, 3.4)
     ax = fig.add_subplot()
     times, target = fills[0].simulation.target
     ax.plot(times, target, linestyle="none", marker=".", color="black", label="tank pressure followed")
     first = fills[0]
     ax.plot(first.simulation.time, first.simulation.pressure, color="tab:red", label=f"simulated: {first.model}")
-    _finish(ax, f"{exp.title}: tank pressure", "Time [s]", "Tank pressure [MPa]")
+    finish_axes(ax, f"{exp.title}: tank pressure", "Time [s]", "Tank pressure [MPa]")
     key = f"{exp.name}-pressure"
     worst = max(o.simulation.follow_error for o in fills)
     runs = ", ".join(f"{o.model} {o.simulation.runs}" for o in fills)
     caption = (f"The station log is corrected until the simulated tank pressure follows this one: largest "
                f"difference over the fill {worst * 1000:.0f} kPa over all models (engine runs per model: {runs}).")
-    return Figure(key, f"{exp.title}: tank pressure", _svg(fig, key, png_dir, f"{stem}_{exp.name}"), caption)
+    return Figure(key, f"{exp.title}: tank pressure", figure_svg(fig, key, png_dir, f"{stem}_{exp.name}"), caption)
 
 
 def _cell(value: float, goal: float | None) -> str:
@@ -84,7 +85,7 @@ def _cell(value: float, goal: float | None) -> str:
 
 def _summary(experiments, table, models) -> str:
     rows = ["<table class=\"validation\">", "<tr><th>experiment</th><th></th>"
-            + "".join(f"<th>{_esc(m)}</th>" for m in models) + "</tr>"]
+            + "".join(f"<th>{esc(m)}</th>" for m in models) + "</tr>"]
     for exp in experiments:
         cells = []
         goal = GOAL[exp.kind]
@@ -95,9 +96,9 @@ def _summary(experiments, table, models) -> str:
                 continue
             d = o.deviation
             over = abs(d.peak) > goal or abs(d.end) > goal
-            cells.append(f'<td class="num{" over" if over else ""}" data-experiment="{_esc(exp.name)}" '
-                         f'data-model="{_esc(model)}">{d.peak:+.2f}<br>{d.end:+.2f}<br>{d.rms:.2f}</td>')
-        rows.append(f'<tr><td><a href="#{_esc(exp.name)}">{_esc(exp.name)}</a></td><td>peak<br>end<br>RMS</td>'
+            cells.append(f'<td class="num{" over" if over else ""}" data-experiment="{esc(exp.name)}" '
+                         f'data-model="{esc(model)}">{d.peak:+.2f}<br>{d.end:+.2f}<br>{d.rms:.2f}</td>')
+        rows.append(f'<tr><td><a href="#{esc(exp.name)}">{esc(exp.name)}</a></td><td>peak<br>end<br>RMS</td>'
                     + "".join(cells) + "</tr>")
     rows.append("</table>")
     return "\n".join(rows)
@@ -110,7 +111,7 @@ def _experiment_table(exp, outcomes) -> str:
     rows = [head]
     for o in outcomes:
         d = o.deviation
-        rows.append(f"<tr><td>{_esc(o.model)}</td>{_cell(d.peak, goal)}{_cell(d.end, goal)}"
+        rows.append(f"<tr><td>{esc(o.model)}</td>{_cell(d.peak, goal)}{_cell(d.end, goal)}"
                     f'<td class="num">{d.rms:.2f}</td><td class="num">{o.simulation.runs}</td></tr>')
     rows.append("</table>")
     d = outcomes[0].deviation
@@ -123,7 +124,7 @@ def _inputs(exp) -> str:
     parts = []
     for name in ("validation.yaml", exp.case_file.name):
         text = (exp.folder / name).read_text(encoding="utf-8")
-        parts.append(f"<details><summary><code>{_esc(name)}</code></summary><pre>{_esc(text)}</pre></details>")
+        parts.append(f"<details><summary><code>{esc(name)}</code></summary><pre>{esc(text)}</pre></details>")
     return "".join(parts)
 
 
@@ -140,24 +141,24 @@ def write_page(outcomes, experiments, models, output: Path, notes_html: str = ""
         pressure = _pressure_figure(exp, outs, png_dir, stem)
         if pressure is not None:
             figures.append(pressure)
-        body = (f"<p>{_esc(exp.source)}</p>" + _experiment_table(exp, outs)
-                + "".join(_figure_html(f) for f in figures) + _inputs(exp))
+        body = (f"<p>{esc(exp.source)}</p>" + _experiment_table(exp, outs)
+                + "".join(figure_html(f) for f in figures) + _inputs(exp))
         sections.append((exp.name, exp.title, body))
     if notes_html:
         sections.append(("notes", "Notes", notes_html))
     title = "Validation against published experiments"
-    links = "".join(f'<li><a href="#{_esc(k)}">{_esc(n)}</a></li>' for k, n, _ in sections)
+    links = "".join(f'<li><a href="#{esc(k)}">{esc(n)}</a></li>' for k, n, _ in sections)
     page = [
         "<!DOCTYPE html>",
         '<html lang="en"><head><meta charset="utf-8">',
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
-        f"<title>{_esc(title)}</title><style>{_STYLE}{_EXTRA_STYLE}</style></head><body>",
-        f"<h1>{_esc(title)}</h1>",
-        f"<p>tavrin {__version__}; heat-transfer models: {_esc(', '.join(models))}.</p>",
+        f"<title>{esc(title)}</title><style>{STYLE}{_EXTRA_STYLE}</style></head><body>",
+        f"<h1>{esc(title)}</h1>",
+        f"<p>tavrin {__version__}; heat-transfer models: {esc(', '.join(models))}.</p>",
         f"<nav><ul>{links}</ul></nav>",
     ]
     for key, name, body in sections:
-        page.append(f'<section id="{_esc(key)}"><h2>{_esc(name)}</h2>\n{body}\n</section>')
+        page.append(f'<section id="{esc(key)}"><h2>{esc(name)}</h2>\n{body}\n</section>')
     page.append("</body></html>\n")
     output.parent.mkdir(parents=True, exist_ok=True)
     partial = output.with_name(output.name + ".partial")

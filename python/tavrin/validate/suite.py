@@ -195,7 +195,7 @@ _STATION_GUESS: dict[str, np.ndarray] = {}
 
 def simulate_fill(exp: Experiment, heat: HeatTransfer, work: Path) -> Simulation:
     from tavrin.case import load_case
-    from tavrin.replay import replay
+    from tavrin.engine.replay import replay
 
     case = load_case(exp.case_file)
     case.heat_transfer = heat
@@ -228,7 +228,7 @@ def simulate_fill(exp: Experiment, heat: HeatTransfer, work: Path) -> Simulation
 
 def simulate_discharge(exp: Experiment, heat: HeatTransfer, work: Path) -> Simulation:
     from tavrin.case import load_case
-    from tavrin.run import defuel
+    from tavrin.engine.run import defuel
 
     case = load_case(exp.case_file)
     case.heat_transfer = heat
