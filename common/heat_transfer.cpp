@@ -64,10 +64,11 @@ HeatTransferOptions parse_heat_transfer_line(const std::string& text, const std:
   bool has_fill = false;
   bool has_discharge = false;
   bool has_constant = false;
+  bool has_tank_update = false;
   while (words >> word) {
     const std::size_t eq = word.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == word.size()) {
-      fail(source, line, "'" + word + "' is not KEY=VALUE (keys fill, discharge, constant)");
+      fail(source, line, "'" + word + "' is not KEY=VALUE (keys fill, discharge, constant, tank_update)");
     }
     const std::string key = word.substr(0, eq);
     const std::string value = word.substr(eq + 1);
@@ -85,8 +86,15 @@ HeatTransferOptions parse_heat_transfer_line(const std::string& text, const std:
         fail(source, line, "constant=" + value + " must be a coefficient in W/(m^2 K), 0 < H <= 100000");
       }
       opts.constant_h = h;
+    } else if (key == "tank_update") {
+      if (has_tank_update) fail(source, line, "tank_update is given twice");
+      has_tank_update = true;
+      if (value != "interval" && value != "every_step") {
+        fail(source, line, "tank_update=" + value + " is not interval or every_step");
+      }
+      opts.tank_every_step = value == "every_step";
     } else {
-      fail(source, line, "unknown key '" + key + "' (keys fill, discharge, constant)");
+      fail(source, line, "unknown key '" + key + "' (keys fill, discharge, constant, tank_update)");
     }
   }
   const bool uses_constant =

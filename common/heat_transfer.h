@@ -1,7 +1,7 @@
 // Selectable inner heat-transfer models of the tank gas. A run configuration may carry one optional
 // line after its seven entries,
 //
-//   heat_transfer fill=NAME discharge=NAME [constant=H]
+//   heat_transfer fill=NAME discharge=NAME [constant=H] [tank_update=interval|every_step]
 //
 // that replaces the built-in inner coefficient of a filling tank (tavrin_optimal, tavrin_replay) or
 // of a discharging tank (tavrin_defueling). Without the line every engine runs its built-in model
@@ -30,6 +30,12 @@ struct HeatTransferOptions {
   TankHeatModel fill = TankHeatModel::design;
   TankHeatModel discharge = TankHeatModel::design;
   double constant_h = 0.0;  // W/(m^2 K), for TankHeatModel::constant
+  // tank_update=every_step: a filling tank's gas state (temperature, pressure, heat to the wall) is
+  // updated every time step instead of every 500 steps (100 near the end of a fill). Between
+  // updates the tank holds its pressure while the line ramps on; the tank valve then closes after
+  // each update and passes the interval's gas in bursts, which makes the line flows and
+  // temperatures of a step depend on rounding. Every step costs about eight times the run time.
+  bool tank_every_step = false;
 };
 
 // Name of a model as written in the run configuration ("design", "woodfield", ...).
@@ -37,7 +43,8 @@ const char* heat_model_name(TankHeatModel model);
 
 // Reads the text of the heat_transfer line (without its line end). Throws InputError naming
 // source:line for an unknown key or model, a repeated key, a constant that is missing, not a number
-// or outside 0 < H <= 1e5 W/(m^2 K), or a constant given without a constant model.
+// or outside 0 < H <= 1e5 W/(m^2 K), a constant given without a constant model, or a tank_update
+// value other than interval and every_step.
 HeatTransferOptions parse_heat_transfer_line(const std::string& text, const std::string& source, int line);
 
 // Nusselt number of model (not design, not constant) from the jet Reynolds number on the inlet

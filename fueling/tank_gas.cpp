@@ -37,7 +37,9 @@ void tank_component_step(FillState& s, int c, int k) {
     el.T = tk.gas_T;
     el.p = tk.gas_p;
     el.u = tk.gas_u;
-    if (s.target_soc - s.max_tank_soc <= 0.001) s.tank_update_interval = kLateTankUpdateSteps;
+    if (s.target_soc - s.max_tank_soc <= 0.001 && !s.config.heat.tank_every_step) {
+      s.tank_update_interval = kLateTankUpdateSteps;
+    }
   }
 }
 

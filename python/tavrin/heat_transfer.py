@@ -31,6 +31,9 @@ MODELS = ("design", "woodfield", "woodfield_natural", "turbulent_natural", "chur
 ACCURACY = {"fill": "turbulent_natural", "discharge": "woodfield_natural"}
 
 NAMED = ("design", "accuracy")
+# How often a filling tank's gas state is updated: every 500 time steps (100 near the end), as built
+# in, or every step (see README: the noise of the line flows).
+TANK_UPDATES = ("interval", "every_step")
 
 _CONSTANT_RULE = Quantity(help="inner heat-transfer coefficient, e.g. '250 W/(m^2*K)'", dim=units.HEAT_TRANSFER,
                           low=0.0, high=1.0e5)
@@ -42,6 +45,7 @@ class HeatTransfer:
     discharge: str = "design"
     constant: float | None = None  # W/(m^2 K), for the model 'constant'
     name: str | None = None  # 'accuracy' or 'design' when chosen by that name
+    tank_update: str = "interval"  # "every_step": a filling tank's gas state is updated every time step
 
     @property
     def label(self) -> str:
@@ -51,15 +55,19 @@ class HeatTransfer:
         text = self.fill if self.fill == self.discharge else f"{self.fill}/{self.discharge}"
         if self.constant is not None:
             text += f" {units.format_number(self.constant)} W/(m^2*K)"
+        if self.tank_update != "interval":
+            text += f" {self.tank_update}"
         return text
 
     def config_line(self) -> str | None:
         """The run-configuration line, or None for the built-in models (nothing is written)."""
-        if self.fill == "design" and self.discharge == "design":
+        if self.fill == "design" and self.discharge == "design" and self.tank_update == "interval":
             return None
         line = f"heat_transfer fill={self.fill} discharge={self.discharge}"
         if self.constant is not None:
             line += f" constant={self.constant!r}"
+        if self.tank_update != "interval":
+            line += f" tank_update={self.tank_update}"
         return line
 
 
@@ -84,7 +92,7 @@ def check(checker, value, path: str, line: int) -> HeatTransfer:
             return named(value)
         allowed = "'design', 'accuracy' or a mapping {fill: MODEL, discharge: MODEL, constant: H}"
         checker.fail(line, path, f"{shown(value)} is not {allowed}")
-    fields = {"fill": None, "discharge": None, "constant": None}
+    fields = {"fill": None, "discharge": None, "constant": None, "tank_update": None}
     for key in value:
         if key not in fields:
             checker._unknown(value, key, list(fields), path)
@@ -96,7 +104,13 @@ def check(checker, value, path: str, line: int) -> HeatTransfer:
                 checker.fail(value.value_line[key], f"{path}.{key}",
                              f"{shown(got)} is not a model; allowed: {', '.join(MODELS)}")
             models[key] = got
-    if not models:
+    tank_update = "interval"
+    if "tank_update" in value:
+        tank_update = value["tank_update"]
+        if tank_update not in TANK_UPDATES:
+            checker.fail(value.value_line["tank_update"], f"{path}.tank_update",
+                         f"{shown(tank_update)} is not one of {', '.join(TANK_UPDATES)}")
+    if not models and "tank_update" not in value:
         checker.fail(value.line, path, "give 'fill' or 'discharge' (or both): the model of a filling or a discharging tank")
     constant = None
     if "constant" in value:
@@ -106,4 +120,5 @@ def check(checker, value, path: str, line: int) -> HeatTransfer:
         checker.fail(value.line, path, "the model 'constant' needs 'constant', the coefficient, e.g. '250 W/(m^2*K)'")
     if constant is not None and not uses_constant:
         checker.fail(value.key_line["constant"], f"{path}.constant", "a coefficient is given but no model is 'constant'")
-    return HeatTransfer(models.get("fill", "design"), models.get("discharge", "design"), constant)
+    return HeatTransfer(models.get("fill", "design"), models.get("discharge", "design"), constant,
+                        tank_update=tank_update)

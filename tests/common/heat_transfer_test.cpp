@@ -46,6 +46,9 @@ TEST(HeatTransferLine, ReadsModelsAndConstantAfterBlankLines) {
   EXPECT_EQ(cfg.heat.fill, TankHeatModel::constant);
   EXPECT_EQ(cfg.heat.discharge, TankHeatModel::churchill_chu);
   EXPECT_EQ(cfg.heat.constant_h, 250.5);
+  EXPECT_FALSE(cfg.heat.tank_every_step);
+  EXPECT_TRUE(parse(kSeven + "heat_transfer tank_update=every_step").heat.tank_every_step);
+  EXPECT_FALSE(parse(kSeven + "heat_transfer tank_update=interval").heat.tank_every_step);
   const RunConfig only_fill = parse(kSeven + "heat_transfer fill=turbulent_natural");
   EXPECT_EQ(only_fill.heat.fill, TankHeatModel::turbulent_natural);
   EXPECT_EQ(only_fill.heat.discharge, TankHeatModel::design);
@@ -64,10 +67,12 @@ TEST(HeatTransferLine, FaultsNameFileLineAndValue) {
        "Inf.txt:10: heat_transfer: fill=wodfield is not a model; use design, woodfield, woodfield_natural, "
        "turbulent_natural, churchill_chu or constant"},
       {"heat_transfer fill",
-       "Inf.txt:10: heat_transfer: 'fill' is not KEY=VALUE (keys fill, discharge, constant)"},
+       "Inf.txt:10: heat_transfer: 'fill' is not KEY=VALUE (keys fill, discharge, constant, tank_update)"},
       {"heat_transfer fill=design fill=woodfield", "Inf.txt:10: heat_transfer: fill is given twice"},
+      {"heat_transfer tank_update=always",
+       "Inf.txt:10: heat_transfer: tank_update=always is not interval or every_step"},
       {"heat_transfer jet=woodfield",
-       "Inf.txt:10: heat_transfer: unknown key 'jet' (keys fill, discharge, constant)"},
+       "Inf.txt:10: heat_transfer: unknown key 'jet' (keys fill, discharge, constant, tank_update)"},
       {"heat_transfer discharge=constant",
        "Inf.txt:10: heat_transfer: the constant model needs constant=H (W/(m^2 K))"},
       {"heat_transfer fill=woodfield constant=200",

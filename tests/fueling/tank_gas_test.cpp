@@ -192,6 +192,24 @@ TEST(TankInnerH, ModelChosenInTheRunConfiguration) {
   EXPECT_NEAR(tk.injector_velocity, v, 1e-12 * v);
 }
 
+TEST(TankComponentStep, TankUpdateEveryStepWhenTheRunConfigurationAsksForIt) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  s->config.heat.tank_every_step = true;
+  fill_run_setup(*s);
+  EXPECT_EQ(s->tank_update_interval, 1);
+  s->target_soc = 100.0;
+  network_step(*s);
+  const double T1 = s->tank[1].gas_T;
+  const double p1 = s->elem[6].p;
+  network_step(*s);
+  // The tank's gas state follows the inflow in every step, not only every 500 steps.
+  EXPECT_NE(s->tank[1].gas_T, T1);
+  EXPECT_GT(s->elem[6].p, p1);
+  s->max_tank_soc = 100.0;  // no late switch either
+  network_step(*s);
+  EXPECT_EQ(s->tank_update_interval, 1);
+}
+
 TEST(TankComponentStep, LateIntervalFollowsTheLargestSocOfTheRun) {
   auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
   s->target_soc = 100.0;

@@ -39,6 +39,8 @@ FIGURE_BOXES = """[...document.querySelectorAll('figure.plot')].map(f => {
      "heat_transfer fill=woodfield_natural discharge=churchill_chu"),
     ("heat_transfer: {fill: constant, constant: 0.25 kW/(m^2*K)}",
      "heat_transfer fill=constant discharge=design constant=250.0"),
+    ("heat_transfer: {tank_update: every_step}", "heat_transfer fill=design discharge=design tank_update=every_step"),
+    ("heat_transfer: {fill: woodfield, tank_update: interval}", "heat_transfer fill=woodfield discharge=design"),
 ])
 def test_heat_transfer_key_gives_the_engine_line(text, line):
     case = loads_case(FILL + "\n" + text + "\n", "case.yaml")
@@ -51,7 +53,8 @@ def test_heat_transfer_key_gives_the_engine_line(text, line):
     ("heat_transfer: {fill: woodfeld}", "heat_transfer.fill: 'woodfeld' is not a model; allowed: design, woodfield, "
      "woodfield_natural, turbulent_natural, churchill_chu, constant"),
     ("heat_transfer: {fil: woodfield}", "heat_transfer.fil: unknown key; did you mean 'fill'? allowed keys: fill, "
-     "discharge, constant"),
+     "discharge, constant, tank_update"),
+    ("heat_transfer: {tank_update: always}", "heat_transfer.tank_update: 'always' is not one of interval, every_step"),
     ("heat_transfer: {}", "heat_transfer: give 'fill' or 'discharge' (or both): the model of a filling or a "
      "discharging tank"),
     ("heat_transfer: {discharge: constant}", "heat_transfer: the model 'constant' needs 'constant', the "
