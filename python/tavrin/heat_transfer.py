@@ -74,8 +74,15 @@ class HeatTransfer:
 DESIGN = HeatTransfer(name="design")
 
 
+EVERY_STEP = "+every_step"
+
+
 def named(name: str) -> HeatTransfer:
-    """``design``, ``accuracy`` or one model name used for both fill and discharge."""
+    """``design``, ``accuracy`` or one model name used for both fill and discharge; with the suffix
+    ``+every_step`` a filling tank is updated every time step."""
+    if name.endswith(EVERY_STEP) and name != EVERY_STEP:
+        base = named(name[: -len(EVERY_STEP)])
+        return HeatTransfer(base.fill, base.discharge, base.constant, name, tank_update="every_step")
     if name == "design":
         return DESIGN
     if name == "accuracy":

@@ -13,11 +13,12 @@ import shutil
 from pathlib import Path
 
 from tavrin.errors import TavrinError
-from tavrin.heat_transfer import MODELS, named
+from tavrin.heat_transfer import EVERY_STEP, MODELS, named
 
 # Models of the page when none are named: every published correlation and the accuracy mode, beside
 # the built-in model.
-DEFAULT_MODELS = ["design", "woodfield", "woodfield_natural", "turbulent_natural", "churchill_chu", "accuracy"]
+DEFAULT_MODELS = ["design", "woodfield", "woodfield_natural", "turbulent_natural", "churchill_chu", "accuracy",
+                  "accuracy+every_step"]
 CSV_NAME = "validation.csv"
 PAGE_NAME = "validation.html"
 CSV_COLUMNS = ["experiment", "model", "peak_deviation_K", "end_deviation_K", "rms_K"]
@@ -28,8 +29,9 @@ def model_names(models: list[str] | None) -> list[str]:
     wanted = list(models) if models else DEFAULT_MODELS[1:]
     allowed = [m for m in MODELS if m != "constant"] + ["accuracy"]
     for m in wanted:
-        if m not in allowed:
-            raise TavrinError(f"--model {m}: not a model; allowed: {', '.join(allowed)}")
+        if m.removesuffix(EVERY_STEP) not in allowed:
+            raise TavrinError(f"--model {m}: not a model; allowed: {', '.join(allowed)}, each also with "
+                              f"'{EVERY_STEP}' (a filling tank updated every time step)")
     out = ["design"]
     for m in wanted:
         if m not in out:
@@ -65,7 +67,7 @@ def validate(names: list[str] | None = None, models: list[str] | None = None, ou
         done = {}  # engine input -> outcome: a fill sees only the fill model, a discharge only its own
         for model in chosen:
             heat = named(model)
-            key = heat.fill if exp.kind == "fill" else heat.discharge
+            key = (heat.fill, heat.tank_update) if exp.kind == "fill" else heat.discharge
             if key in done:
                 outcomes.append(dataclasses.replace(done[key], model=heat.label))
                 continue

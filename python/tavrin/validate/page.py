@@ -175,4 +175,7 @@ def _summary_intro() -> str:
             "measured): at the measured peak (the highest temperature of a fill, the lowest of the discharge), at "
             "the last compared point, and the RMS over all compared points. Marked: a peak or end outside the "
             "goal of ±3 K for the fills and ±5 K for the discharge. <code>design</code> is the engines' built-in model, "
-            "<code>accuracy</code> the combination that agrees best with the whole suite.</p>")
+            "<code>accuracy</code> the combination that agrees best with the whole suite. A name ending in "
+            "<code>+every_step</code> updates a filling tank's gas every time step instead of every 500 steps: "
+            "it converges the line flows, which the built-in interval leaves chattering from step to step, and "
+            "shows what that changes in the tank gas.</p>")
