@@ -83,9 +83,14 @@ def _cell(value: float, goal: float | None) -> str:
     return f'<td class="num{" over" if over else ""}">{value:+.2f}</td>'
 
 
+def _breakable(name: str) -> str:
+    """A model name that may wrap after '_' and '+', so seven columns fit the page's width."""
+    return esc(name).replace("_", "_<wbr>").replace("+", "+<wbr>")
+
+
 def _summary(experiments, table, models) -> str:
     rows = ["<table class=\"validation\">", "<tr><th>experiment</th><th></th>"
-            + "".join(f"<th>{esc(m)}</th>" for m in models) + "</tr>"]
+            + "".join(f"<th>{_breakable(m)}</th>" for m in models) + "</tr>"]
     for exp in experiments:
         cells = []
         goal = GOAL[exp.kind]
