@@ -87,27 +87,43 @@ def _quantity(value, dim, where: str) -> float:
         raise TavrinError(f"{where}: '{value}' {problem}") from None
 
 
+def _require(path: Path, setup: dict, keys: list[str]) -> None:
+    """Every dotted key must be present; a missing one stops with the file and the key."""
+    for key in keys:
+        node = setup
+        for part in key.split("."):
+            if not isinstance(node, dict) or part not in node:
+                raise TavrinError(f"{path}: missing key '{key}'")
+            node = node[part]
+
+
 def load_experiment(folder: Path) -> Experiment:
     path = folder / "validation.yaml"
     try:
-        spec = yaml.safe_load(path.read_text(encoding="utf-8"))
+        setup = yaml.safe_load(path.read_text(encoding="utf-8"))
     except (OSError, yaml.YAMLError) as error:
         raise TavrinError(f"{path}: cannot be read ({error})") from None
     from tavrin.case import load_case
 
-    case_file = folder / spec.get("case", "case.yaml")
+    if not isinstance(setup, dict):
+        raise TavrinError(f"{path}: must be a mapping of keys (experiment, title, source, case, measured, drive)")
+    case_file = folder / setup.get("case", "case.yaml")
     kind = load_case(case_file).kind
-    m = spec["measured"]
+    _require(path, setup, ["measured", "measured.file", "measured.time", "measured.gas"])
+    if kind == "fill":
+        _require(path, setup, ["drive", "drive.tank_pressure", "drive.tank_pressure.fill_time",
+                               "drive.delivered_temperature", "drive.end"])
+    m = setup["measured"]
     measured = pd.read_csv(folder / m["file"])
     for column in [m["time"], m["gas"], *m.get("band", [])]:
         if column not in measured.columns:
             raise TavrinError(f"{path}: measured column '{column}' is not in {m['file']}")
-    until = spec.get("compare_until")
+    until = setup.get("compare_until")
     return Experiment(
-        name=spec.get("experiment", folder.name), folder=folder, title=spec.get("title", folder.name),
-        source=spec.get("source", ""), kind=kind, case_file=case_file, measured=measured,
+        name=setup.get("experiment", folder.name), folder=folder, title=setup.get("title", folder.name),
+        source=setup.get("source", ""), kind=kind, case_file=case_file, measured=measured,
         time_column=m["time"], gas_column=m["gas"], band_columns=list(m.get("band", [])),
-        drive=spec.get("drive", {}),
+        drive=setup.get("drive", {}),
         compare_until=_quantity(until, SECOND, f"{path}: compare_until") if until is not None else None,
     )
 

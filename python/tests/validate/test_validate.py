@@ -119,6 +119,22 @@ def test_unknown_experiment_is_named():
         suite.load_suite(EXAMPLES / "validation", ["nowhere"])
 
 
+@pytest.mark.parametrize("drop, key", [
+    ("  end: 240 s\n", "drive.end"),
+    ("  gas: \"gas mean temperature [degC]\"\n", "measured.gas"),
+])
+def test_incomplete_validation_file_names_the_missing_key(tmp_path, drop, key):
+    import shutil
+
+    folder = tmp_path / "striednig_type1_30MPa_min"
+    shutil.copytree(EXAMPLES / "validation" / folder.name, folder)
+    text = (folder / "validation.yaml").read_text()
+    assert drop in text
+    (folder / "validation.yaml").write_text(text.replace(drop, ""))
+    with pytest.raises(TavrinError, match=rf"validation.yaml: missing key '{key}'"):
+        suite.load_experiment(folder)
+
+
 def _read(path):
     with open(path, newline="") as f:
         return {(r["experiment"], r["model"]): r for r in csv.DictReader(f)}
@@ -159,19 +175,19 @@ def test_validation_page_in_browser(engines, tmp_path):
     page, table, _ = validate(names, ["accuracy"], tmp_path / "out")
     rows = _read(table)
     assert sorted(rows) == sorted((n, m) for n in names for m in ("design", "accuracy"))
-    session = Browser(program)
+    chromium = Browser(program)
     try:
-        session.open_page()
-        session.navigate(page.as_uri())
-        assert session.evaluate("document.readyState") == "complete"
-        assert session.console_errors() == []
-        assert session.requested_urls() == [page.as_uri()], "the page fetched something besides itself"
-        boxes = session.evaluate(FIGURE_BOXES)
+        chromium.open_page()
+        chromium.navigate(page.as_uri())
+        assert chromium.evaluate("document.readyState") == "complete"
+        assert chromium.console_errors() == []
+        assert chromium.requested_urls() == [page.as_uri()], "the page fetched something besides itself"
+        boxes = chromium.evaluate(FIGURE_BOXES)
         assert [b["key"] for b in boxes] == ["striednig_type1_30MPa_min-gas", "striednig_type1_30MPa_min-pressure",
                                              "gastef_type4_discharge-gas"]
         for box in boxes:
             assert box["width"] > 300 and box["height"] > 150, box
-            png = session.screenshot(box["x"], box["y"], box["width"], box["height"])
+            png = chromium.screenshot(box["x"], box["y"], box["width"], box["height"])
             (tmp_path / f"{box['key']}.png").write_bytes(png)
             pixels = png_pixels(png)[..., :3]
             inked = np.mean(pixels.min(axis=2) < 0.9)
@@ -181,7 +197,7 @@ def test_validation_page_in_browser(engines, tmp_path):
                 rgb = np.array(matplotlib.colors.to_rgb(colour))
                 near = np.all(np.abs(pixels - rgb) < 0.04, axis=2)
                 assert near.sum() > 40, f"{box['key']}: {colour} is missing"
-        cells = session.evaluate("""[...document.querySelectorAll('table.validation td[data-model]')].map(td =>
+        cells = chromium.evaluate("""[...document.querySelectorAll('table.validation td[data-model]')].map(td =>
             [td.dataset.experiment, td.dataset.model, td.innerText.split('\\n')])""")
         assert len(cells) == 4
         for experiment, model, shown in cells:
@@ -191,4 +207,4 @@ def test_validation_page_in_browser(engines, tmp_path):
             assert [float(v) for v in shown] == pytest.approx(want, abs=0.0051), (experiment, model)
             assert shown[0][0] in "+-" and shown[1][0] in "+-"
     finally:
-        session.close()
+        chromium.close()
