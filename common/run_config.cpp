@@ -88,6 +88,21 @@ RunConfig read_run_config(std::istream& in, const std::string& source) {
   if (found < 7) {
     throw InputError(format_error(": expected 7 non-empty lines, found %ld", source, found, 0));
   }
+  // The optional heat_transfer line: the first non-blank line after the seven entries, when it
+  // starts with that word; any other text after the entries is ignored, as it always was.
+  while (pos < text.size() && is_space(text[pos])) {
+    if (text[pos] == '\n') ++line;
+    ++pos;
+  }
+  if (text.compare(pos, 13, "heat_transfer") == 0 && (pos + 13 == text.size() || is_space(text[pos + 13]))) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    if (end - pos > kMaxConfigLine) {
+      throw InputError(format_error(":%ld: line of %ld characters, at most 2999 allowed", source, line,
+                                    static_cast<long>(end - pos)));
+    }
+    cfg.heat = parse_heat_transfer_line(text.substr(pos, end - pos), source, line);
+  }
   check_path_fits(cfg, 1, std::strlen("Darray.csv"));
   check_path_fits(cfg, 2, 0);
   check_path_fits(cfg, 5, 0);

@@ -7,6 +7,7 @@
 #include <istream>
 #include <string>
 
+#include "common/heat_transfer.h"
 #include "common/input_error.h"
 
 namespace tavrin {
@@ -29,6 +30,9 @@ struct RunConfig {
   std::string status_path;     // 5: status file
   std::string series_prefix;   // 6: prefix of the fueling time-series file name
   std::string summary_prefix;  // 7: prefix of the fueling summary file names
+  // Optional eighth line "heat_transfer fill=... discharge=..." (common/heat_transfer.h); without it
+  // the engines run their built-in inner heat-transfer models.
+  HeatTransferOptions heat;
 
   std::string source;               // name of the file the entries came from
   std::array<int, 8> entry_line{};  // entry_line[i]: file line number of entry i (1..7)
@@ -41,7 +45,9 @@ std::string run_config_path(int argc, char** argv);
 // line ends the read); before each further entry all white space is skipped, so blank lines and
 // leading blanks are dropped, trailing blanks kept. A CR before a line end is dropped.
 // Throws InputError on fewer than seven entries or an entry longer than kMaxConfigLine, and when
-// a path built from entries 1, 2 or 5 would exceed kMaxPathLength.
+// a path built from entries 1, 2 or 5 would exceed kMaxPathLength. The first non-blank line after
+// the entries is read as the heat-transfer options when it starts with the word heat_transfer
+// (parse_heat_transfer_line); other text after the entries is ignored.
 RunConfig read_run_config(std::istream& in, const std::string& source);
 
 // Opens run_config_path(argc, argv) and reads it. Throws InputError when it cannot be opened.

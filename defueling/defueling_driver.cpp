@@ -10,6 +10,7 @@ namespace tavrin {
 int run_defueling_program(int argc, char** argv, DefuelingState& s, std::FILE* console) {
   const RunConfig cfg = load_run_config(argc, argv);
   write_status(cfg.status_path, kStatusLoading);
+  s.heat = cfg.heat;
   if (!load_parameter_sheet(s.sheet, cfg.sheet_path, kDefuelingSheet)) {
     std::fputs(sheet_not_found_message(cfg.sheet_path).c_str(), console);
     return kExitSheetMissing;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "common/heat_transfer.h"
 #include "common/property_grids.h"
 #include "common/run_config.h"
 #include "fueling/tank_wall.h"
@@ -109,6 +110,9 @@ struct DefuelingState {
   int last_tank_comp = 0;     // most recently visited tank component, 0 before any
   int running = 0;            // 1 running, -1 stopped
   double max_sim_time = 0.0;  // s, guard against runs that can never reach the stop criterion
+
+  // Inner heat-transfer model of the tanks chosen in the run configuration (design by default).
+  HeatTransferOptions heat{};
 };
 
 }  // namespace tavrin

@@ -69,6 +69,15 @@ double tank_inner_h(const DefuelingState& s, int k, double p) {
   const DefuelTank& tk = s.tank[kk];
   const DefuelElement& el = s.elem[static_cast<std::size_t>(s.tank_elem[kk])];
   const double dT = std::fabs(s.tank_wall[kk][1] - tk.T) + 0.1;
+  if (s.heat.discharge == TankHeatModel::constant) return s.heat.constant_h;
+  if (s.heat.discharge != TankHeatModel::design) {
+    // A model chosen in the run configuration: no jet while the tank discharges, natural convection
+    // on the inner diameter with the same properties and dT as the built-in model.
+    const double beta = expansion_pT(s.props, p * 1e-6, tk.T);
+    const double pr = el.mu * el.cp / el.k_gas;
+    const double ra = 9.81 * tk.D * tk.D * tk.D * tk.rho * tk.rho * dT * beta / (el.mu * el.mu) * pr;
+    return tank_model_nu(s.heat.discharge, 0.0, ra, pr) * el.k_gas / tk.D;
+  }
   const double nu = tank_natural_convection_nu(s, p, tk.T, tk.D, tk.rho, dT, el.mu, el.cp, el.k_gas);
   return nu * el.k_gas / tk.D;
 }

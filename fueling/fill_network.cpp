@@ -433,7 +433,7 @@ void fill_run_setup(FillState& s) {
 
   s.dt = kFillTimeStep;
   s.steps_per_second = kStepsPerSecond;
-  s.tank_update_interval = kTankUpdateSteps;
+  s.tank_update_interval = s.config.heat.tank_every_step ? 1 : kTankUpdateSteps;
   s.step = 0;
   s.window_steps = 0;
   s.t = 0.0;

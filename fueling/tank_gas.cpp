@@ -38,9 +38,31 @@ void tank_component_step(FillState& s, int c, int k) {
     el.T = tk.gas_T;
     el.p = tk.gas_p;
     el.u = tk.gas_u;
-    if (s.target_soc - s.max_tank_soc <= 0.001) s.tank_update_interval = kLateTankUpdateSteps;
+    if (s.target_soc - s.max_tank_soc <= 0.001 && !s.config.heat.tank_every_step) {
+      s.tank_update_interval = kLateTankUpdateSteps;
+    }
   }
 }
+
+namespace {
+
+// Inner coefficient of tank k under a model chosen in the run configuration, with the jet Reynolds
+// number re on the inlet bore (the feeding line's equivalent diameter) and natural convection formed
+// like the built-in model's: tank inner diameter, tank gas properties, dT + 0.1 K.
+double selected_inner_h(const FillState& s, int k, double re) {
+  const TankState& tk = s.tank[static_cast<std::size_t>(k)];
+  const HeatTransferOptions& heat = s.config.heat;
+  if (heat.fill == TankHeatModel::constant) return heat.constant_h;
+  const ElementState& el = s.elem[static_cast<std::size_t>(tk.elem)];
+  const double dT = std::fabs(tk.wall[1] - tk.gas_T) + 0.1;
+  const double beta = expansion_pT(s.props, tk.gas_p * 1.0e-6, tk.gas_T);
+  const double D = tk.diameter;
+  const double pr = el.mu * el.cp / el.k_gas;
+  const double ra = 9.81 * beta * dT * (D * D * D) * (tk.gas_rho * tk.gas_rho) / (el.mu * el.mu) * pr;
+  return tank_model_nu(heat.fill, re, ra, pr) * el.k_gas / D;
+}
+
+}  // namespace
 
 double tank_inner_h(FillState& s, int k) {
   TankState& tk = s.tank[static_cast<std::size_t>(k)];
@@ -59,6 +81,8 @@ double tank_inner_h(FillState& s, int k) {
 
   // Forced convection of the inflowing jet.
   const double re = rho_in * v * d_inj / inlet_mu;
+  const HeatTransferOptions& heat = s.config.heat;
+  if (heat.fill != TankHeatModel::design) return selected_inner_h(s, k, re);
   const double nu_forced = 0.17 * tavrin::cr::pow(re, 0.67);
 
   // Natural convection; 0.1 K is added so that it never vanishes.

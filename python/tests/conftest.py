@@ -55,3 +55,4 @@ def example(tmp_path):
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "browser: opens reports in a headless chromium (CTest label browser)")
+    config.addinivalue_line("markers", "validation: runs the validation suite (CTest validation_suite)")

@@ -53,6 +53,23 @@ TEST(TankNaturalConvection, TankAtItsLinerTemperatureStillSeesNaturalConvection)
   EXPECT_DOUBLE_EQ(h, nu * el.k_gas / tk.D);
 }
 
+TEST(TankNaturalConvection, ModelChosenInTheRunConfigurationHasNoJetTerm) {
+  auto s = ready_state();
+  const DefuelTank& tk = s->tank[1];
+  const DefuelElement& el = s->elem[5];
+  const double beta = expansion_pT(s->props, tk.p * 1e-6, tk.T);
+  const double pr = el.mu * el.cp / el.k_gas;
+  const double ra = 9.81 * tk.D * tk.D * tk.D * tk.rho * tk.rho * 0.1 * beta / (el.mu * el.mu) * pr;
+  s->heat.discharge = TankHeatModel::woodfield;
+  const double h = tank_inner_h(*s, 1, tk.p);
+  EXPECT_NEAR(h, 0.104 * std::pow(ra, 0.352) * el.k_gas / tk.D, 1e-12 * h);
+  s->heat.discharge = TankHeatModel::turbulent_natural;
+  EXPECT_NEAR(tank_inner_h(*s, 1, tk.p), 0.13 * std::pow(ra, 1.0 / 3.0) * el.k_gas / tk.D, 1e-12 * h);
+  s->heat.discharge = TankHeatModel::constant;
+  s->heat.constant_h = 42.0;
+  EXPECT_EQ(tank_inner_h(*s, 1, tk.p), 42.0);
+}
+
 TEST(PipeElementStep, ZeroFlowKeepsTheGasEnergyWhileTheWallMeetsTheAmbient) {
   auto s = ready_state();
   DefuelElement& el = s->elem[3];

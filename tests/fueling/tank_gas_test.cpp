@@ -168,6 +168,52 @@ TEST(TankInnerH, NaturalConvectionAloneWithoutFlowNeverVanishes) {
   EXPECT_NEAR(s->max_injector_velocity, v, 1e-12 * v);
 }
 
+TEST(TankInnerH, ModelChosenInTheRunConfiguration) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)));
+  s->step = 1;
+  s->window_steps = 1;
+  element_start_copies(*s);
+  s->mean_outflow[2] = 0.02;
+  const double design = tank_inner_h(*s, 1);
+  const TankState& tk = s->tank[1];
+  const ElementState& el = s->elem[6];
+  const ElementState& inlet = s->elem[5];
+  const double re = inlet.rho0 * tk.injector_velocity * 0.008 / element_viscosity(*s, 5);
+  const double natural =
+      tank_natural_nu(s->props, tk.gas_p, tk.gas_T, 0.3, tk.gas_rho, 0.1, el.mu, el.cp, el.k_gas);
+
+  s->config.heat.fill = TankHeatModel::woodfield;
+  const double woodfield = tank_inner_h(*s, 1);
+  EXPECT_NEAR(woodfield, (0.56 * std::pow(re, 0.67) + natural) * el.k_gas / 0.3, 1e-12 * woodfield);
+  EXPECT_GT(woodfield, design);  // the added jet term with 0.56 exceeds the built-in 0.17 combination
+  s->config.heat.fill = TankHeatModel::woodfield_natural;
+  EXPECT_NEAR(tank_inner_h(*s, 1), natural * el.k_gas / 0.3, 1e-12 * woodfield);
+  s->config.heat.fill = TankHeatModel::constant;
+  s->config.heat.constant_h = 321.0;
+  EXPECT_EQ(tank_inner_h(*s, 1), 321.0);
+  // The injector velocity is still recorded under a chosen model.
+  const double v = 0.02 / (0.7853981633974483 * 0.008 * 0.008 * inlet.rho0);
+  EXPECT_NEAR(tk.injector_velocity, v, 1e-12 * v);
+}
+
+TEST(TankComponentStep, TankUpdateEveryStepWhenTheRunConfigurationAsksForIt) {
+  auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
+  s->config.heat.tank_every_step = true;
+  fill_run_setup(*s);
+  EXPECT_EQ(s->tank_update_interval, 1);
+  s->target_soc = 100.0;
+  network_step(*s);
+  const double T1 = s->tank[1].gas_T;
+  const double p1 = s->elem[6].p;
+  network_step(*s);
+  // The tank's gas state follows the inflow in every step, not only every 500 steps.
+  EXPECT_NE(s->tank[1].gas_T, T1);
+  EXPECT_GT(s->elem[6].p, p1);
+  s->max_tank_soc = 100.0;  // no late switch either
+  network_step(*s);
+  EXPECT_EQ(s->tank_update_interval, 1);
+}
+
 TEST(TankComponentStep, LateIntervalFollowsTheLargestSocOfTheRun) {
   auto s = make_run(sheet_text(one_tank_network(10.0)), 30.0);
   s->target_soc = 100.0;

@@ -102,7 +102,7 @@ def case_from_tree(tree, source: str) -> Case:
                  "this tank is fed by no line of the flow path; end a line with 'tank: " + name + "'")
 
     case = Case(kind, m["ambient_temperature"], materials, tanks, flow_path, title=m.get("title"),
-                source=Path(source), measured=m.get("measured"))
+                source=Path(source), measured=m.get("measured"), heat_transfer=m.get("heat_transfer"))
     # Display numbers: as given, else the position along the flow path.
     for k, tank in enumerate(case.tanks_in_order(), start=1):
         if not tank.number:

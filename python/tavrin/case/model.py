@@ -129,6 +129,7 @@ class Case:
     title: str | None = None
     source: Path | None = None
     measured: object = None  # kept as written (Mapping with lines) for the report
+    heat_transfer: object = None  # tavrin.heat_transfer.HeatTransfer, None: the engines' built-in models
 
     @property
     def fill_settings(self) -> FillSettings:

@@ -88,6 +88,13 @@ class FilePath(Rule):
 
 
 @dataclass
+class Custom(Rule):
+    """A value checked by a function ``check(checker, value, path, line)`` that returns the checked value."""
+
+    check: object = None
+
+
+@dataclass
 class Map(Rule):
     fields: dict = field(default_factory=dict)
     exactly_one: tuple = ()  # groups of keys of which exactly one must be given
@@ -295,6 +302,9 @@ class Checker:
             if _rule_shape(resolved) == _shape(value):
                 return self.check(value, resolved, path, line)
         self.fail(line, path, f"{shown(value)} must be {rule.help}")
+
+    def _custom(self, value, rule: Custom, path, line):
+        return rule.check(self, value, path, line)
 
     def _map(self, value, rule: Map, path, line):
         if not isinstance(value, Mapping):

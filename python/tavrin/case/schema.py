@@ -14,6 +14,7 @@ from tavrin.case.rules import (
     Anything,
     Boolean,
     Choice,
+    Custom,
     Either,
     Empty,
     FilePath,
@@ -122,6 +123,12 @@ def _tank(kind: str) -> Map:
 SOC_REFERENCES = (70.0, 50.0, 35.0)
 
 
+def _heat_transfer_check(checker, value, path, line):
+    from tavrin import heat_transfer  # it builds on the case rules
+
+    return heat_transfer.check(checker, value, path, line)
+
+
 def case_schema(kind: str) -> tuple[Map, dict]:
     """The top-level rule of a case of ``kind`` ('fill' or 'defuel') and the named rules."""
     ambient = _q(units.TEMPERATURE, "ambient temperature, e.g. '25 degC'", low=-60.0, high=60.0, low_open=False)
@@ -133,6 +140,8 @@ def case_schema(kind: str) -> tuple[Map, dict]:
         "tanks": MapOf(help="tanks by name", item=_tank(kind)),
         "flow_path": Ref(help="the line fed by the station (pipes, fitting, next/branches/tank)", name="line"),
         "measured": replace(measured_schema(), default=None),
+        "heat_transfer": Custom(help="the tank gas's inner heat-transfer model", check=_heat_transfer_check,
+                                default=None),
     }
     soc_ref = _q(units.PRESSURE, "nominal working pressure of the SOC reference: 70, 50 or 35 MPa", low=0.0,
                  high=100.0, default=70.0)

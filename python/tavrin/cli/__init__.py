@@ -20,6 +20,7 @@ COMMANDS["report"] = ("tavrin.cli.report", "write the HTML report of a results f
 COMMANDS["replay"] = ("tavrin.cli.replay", "replay a measured station log through the vehicle of a fill case")
 COMMANDS["table"] = ("tavrin.cli.table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
 COMMANDS["app"] = ("tavrin.cli.app", "a local web app: set up a case, run it, watch it and read the results")
+COMMANDS["validate"] = ("tavrin.validate.cli", "run the validation suite against published experiments: page and validation.csv")
 
 
 def build_parser() -> argparse.ArgumentParser:

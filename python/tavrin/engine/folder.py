@@ -33,8 +33,9 @@ def _config_line(path: Path | str, what: str) -> str:
     return text
 
 
-def write_run_config(folder: Path, kind: str, grid_dir: Path) -> Path:
-    """The seven lines of the run configuration for a run in ``folder`` (absolute paths)."""
+def write_run_config(folder: Path, kind: str, grid_dir: Path, heat_line: str | None = None) -> Path:
+    """The seven lines of the run configuration for a run in ``folder`` (absolute paths), and the
+    optional ``heat_transfer`` line (tavrin.heat_transfer) after them."""
     folder = folder.resolve()
     grids = _config_line(str(grid_dir.resolve()) + os.sep, "grid folder")
     sheet = _config_line(folder / SHEET_NAME, "sheet")
@@ -47,6 +48,8 @@ def write_run_config(folder: Path, kind: str, grid_dir: Path) -> Path:
     else:
         result = _config_line(folder / DEFUEL_RESULT_NAME, "result")
         lines = [grids, sheet, "unused", result, status, "unused", "unused"]
+    if heat_line:
+        lines.append(heat_line)
     path = folder / CONFIG_NAME
     path.write_text("\n".join(lines) + "\n", encoding="utf-8")
     return path

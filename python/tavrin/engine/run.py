@@ -47,7 +47,8 @@ def prepare_run(case: Case, folder: Path, grid_dir: Path | None = None) -> Path:
         clear_results(folder, case.kind)
         (folder / STATUS_NAME).unlink(missing_ok=True)
         write_atomic(folder / SHEET_NAME, text)
-        write_run_config(folder, case.kind, grid_dir)
+        heat = getattr(case, "heat_transfer", None)
+        write_run_config(folder, case.kind, grid_dir, heat.config_line() if heat else None)
     except OSError as error:
         raise TavrinError(f"{folder}: the run folder cannot be written ({error.strerror})") from error
     return folder

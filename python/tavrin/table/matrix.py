@@ -84,6 +84,10 @@ def load_matrix(path: str | Path) -> Matrix:
     if base.kind != "fill":
         checker.fail(tree.value_line["base"], "base",
                      f"'{tree['base']}' is a {base.kind} case; a table needs a fill case")
+    if base.heat_transfer is not None and base.heat_transfer.config_line():
+        # A cell is run from its sheet alone; a chosen heat-transfer model would be lost on the way.
+        raise TavrinError(f"{matrix['base']}: heat_transfer: a table runs the engines' built-in heat-transfer model; "
+                          "remove the key from the base case")
     axes = matrix.get("axes") or Mapping(tree.line)
     sweep = _sweep(checker, axes, "precooling", "axes.precooling") if "precooling" in axes else None
     ambient = _axis(checker, axes, "ambient_temperature", "degC")
