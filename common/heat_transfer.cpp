@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/input_error.h"
+#include "crmath/crmath.h"
 
 namespace tavrin {
 
@@ -107,14 +108,14 @@ HeatTransferOptions parse_heat_transfer_line(const std::string& text, const std:
 double tank_model_nu(TankHeatModel model, double re_inlet, double ra, double pr) {
   switch (model) {
     case TankHeatModel::woodfield:
-      return 0.56 * std::pow(re_inlet, 0.67) + 0.104 * std::pow(ra, 0.352);
+      return 0.56 * tavrin::cr::pow(re_inlet, 0.67) + 0.104 * tavrin::cr::pow(ra, 0.352);
     case TankHeatModel::woodfield_natural:
-      return 0.104 * std::pow(ra, 0.352);
+      return 0.104 * tavrin::cr::pow(ra, 0.352);
     case TankHeatModel::turbulent_natural:
-      return 0.13 * std::pow(ra, 1.0 / 3.0);
+      return 0.13 * tavrin::cr::pow(ra, 1.0 / 3.0);
     case TankHeatModel::churchill_chu: {
-      const double f = std::pow(1.0 + std::pow(0.559 / pr, 9.0 / 16.0), 8.0 / 27.0);
-      const double root = 0.60 + 0.387 * std::pow(ra, 1.0 / 6.0) / f;
+      const double f = tavrin::cr::pow(1.0 + tavrin::cr::pow(0.559 / pr, 9.0 / 16.0), 8.0 / 27.0);
+      const double root = 0.60 + 0.387 * tavrin::cr::pow(ra, 1.0 / 6.0) / f;
       return root * root;
     }
     case TankHeatModel::design:
