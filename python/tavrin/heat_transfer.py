@@ -102,7 +102,7 @@ def check(checker, value, path: str, line: int) -> HeatTransfer:
     fields = {"fill": None, "discharge": None, "constant": None, "tank_update": None}
     for key in value:
         if key not in fields:
-            checker._unknown(value, key, list(fields), path)
+            checker.unknown(value, key, list(fields), path)
     models = {}
     for key in ("fill", "discharge"):
         if key in value:
@@ -121,7 +121,7 @@ def check(checker, value, path: str, line: int) -> HeatTransfer:
         checker.fail(value.line, path, "give 'fill' or 'discharge' (or both): the model of a filling or a discharging tank")
     constant = None
     if "constant" in value:
-        constant = checker._quantity(value["constant"], _CONSTANT_RULE, f"{path}.constant", value.value_line["constant"])
+        constant = checker.check(value["constant"], _CONSTANT_RULE, f"{path}.constant", value.value_line["constant"])
     uses_constant = "constant" in models.values()
     if uses_constant and constant is None:
         checker.fail(value.line, path, "the model 'constant' needs 'constant', the coefficient, e.g. '250 W/(m^2*K)'")

@@ -312,7 +312,7 @@ class Checker:
         out = Mapping(value.line)
         for key in value:
             if key not in rule.fields:
-                self._unknown(value, key, list(rule.fields), path)
+                self.unknown(value, key, list(rule.fields), path)
         for key, sub in rule.fields.items():
             sub_path = f"{path}.{key}" if path else str(key)
             if key in value:
@@ -336,7 +336,7 @@ class Checker:
                 self.fail(value.line, path or self.root, f"missing one of the keys {names}")
         return out
 
-    def _unknown(self, value: Mapping, key, allowed: list, path: str):
+    def unknown(self, value: Mapping, key, allowed: list, path: str):
         close = difflib.get_close_matches(str(key), allowed, n=1)
         hint = f"did you mean '{close[0]}'? " if close else ""
         key_path = f"{path}.{key}" if path else str(key)
