@@ -9,8 +9,8 @@ temperature. ``--columns`` names them and their units, like the quantities of a 
 Each entry is ``KEY=COLUMN`` or ``KEY=COLUMN[UNIT]`` with KEY ``time``, ``p`` or ``T`` and UNIT a pint
 unit (s, min, h; MPa, bar, kPa, psi, Pa; degC, K, degF). A key left out takes, in order, the first,
 second or third column. Without [UNIT] the unit is the one in brackets at the end of the column name
-("P_station [bar]"), else s, MPa and degC. The times may start anywhere; they are counted from the
-first row. The log is checked and converted to the engine's log format (s, MPa, degC, time from 0);
+("P_station [bar]"); a pressure or temperature column without a unit is refused, a time is in s.
+The times may start anywhere; they are counted from the first row. The log is checked and converted to the engine's log format (s, MPa, degC, time from 0);
 every other column is left alone, and ``--compare`` lays any of them over the simulated curves in the
 report: ``--compare 'T_tank1[degC]=tank #1 gas temp'`` (log column, optional unit, then the simulated
 column by its name or a part of it that fits one column).
@@ -33,6 +33,12 @@ from tavrin.errors import TavrinError
 PROGRAM = "tavrin_replay"
 LOG_NAME = "station_log"  # folder of the converted log inside the results folder
 MAX_LOG_TIME = 36000.0  # s, the engine's longest fill
+MAX_LOG_PRESSURE = 100.0  # MPa, the top of the property grids
+LOG_TEMPERATURES = (-73.15, 226.85)  # degC, the property grids' 200 to 500 K
+# Columns whose unit must be named: a pressure in bar and one in MPa, or a temperature in K and one in
+# degC, are both plausible numbers, so a missing unit is refused rather than guessed. A time without a
+# unit is in seconds.
+_UNIT_NEEDED = ("p", "T")
 KEYS = ("time", "p", "T")
 _KEY_TEXT = {"time": "time", "p": "pressure", "T": "temperature"}
 _TARGET = {"time": "second", "p": "megapascal", "T": "degC"}
@@ -202,13 +208,23 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
                 unit_of[key] = _unit_for(key, text, f"{path}:1: column '{header[i]}'")
                 unit_text[key] = text
             else:
-                unit_of[key] = units.ureg.Unit(_TARGET[key])
+                unit_of[key] = None if key in _UNIT_NEEDED else units.ureg.Unit(_TARGET[key])
                 unit_text[key] = _TARGET_TEXT[key]
     used = {}
     for key, i in index.items():
         if i in used:
             raise TavrinError(f"--columns: the column '{header[i]}' is given for both {used[i]} and {key}")
         used[i] = key
+    unnamed = [key for key in _UNIT_NEEDED if unit_of[key] is None]
+    if unnamed:
+        # 210 bar and 303 K read as MPa and degC look like numbers of a fill all the same: no guessing.
+        named = ", ".join(f"'{header[index[key]]}'" for key in unnamed)
+        header_fix = ",".join(f"{header[i]} [{_EXAMPLE[key]}]" if key in unnamed else header[i]
+                              for key, i in sorted(index.items(), key=lambda item: item[1]))
+        option = ",".join(f"{key}={header[index[key]]}[{_EXAMPLE[key]}]" for key in unnamed)
+        raise TavrinError(f"{path}:1: the column{'s' if len(unnamed) > 1 else ''} {named} {'name' if len(unnamed) > 1 else 'names'} no unit and "
+                          f"--columns gives none; name the units in the header ('{header_fix}') or on the "
+                          f"command line (--columns '{option}')")
 
     raw = {key: [] for key in KEYS}
     texts = {key: [] for key in KEYS}
@@ -246,9 +262,16 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
                               f"not after the time of line {lines[n - 1]} once in seconds")
         if not p[n] > 0.0:
             raise TavrinError(f"{where}: {pname}: pressure {texts['p'][n]} {unit_text['p']} is not above 0")
+        if p[n] > MAX_LOG_PRESSURE:
+            raise TavrinError(f"{where}: {pname}: pressure {texts['p'][n]} {unit_text['p']}{_converted(p[n], 'p', unit_of)} "
+                              f"is above {MAX_LOG_PRESSURE:g} MPa, the highest pressure of the property grids")
         if not temp[n] > -273.15:
             raise TavrinError(f"{where}: {tname}: temperature {texts['T'][n]} {unit_text['T']} is not above "
                               "absolute zero")
+        if not LOG_TEMPERATURES[0] <= temp[n] <= LOG_TEMPERATURES[1]:
+            raise TavrinError(f"{where}: {tname}: temperature {texts['T'][n]} {unit_text['T']}"
+                              f"{_converted(temp[n], 'T', unit_of)} is outside {LOG_TEMPERATURES[0]:g} to "
+                              f"{LOG_TEMPERATURES[1]:g} degC, the range of the property grids (200 to 500 K)")
     if t[-1] > MAX_LOG_TIME:
         raise TavrinError(f"{path}:{lines[-1]}: the log lasts {t[-1]:g} s, longer than the longest fill of "
                           f"{MAX_LOG_TIME:g} s")
@@ -257,6 +280,11 @@ def read_station_log(path: str | Path, columns: dict[str, ColumnChoice] | None =
         raise TavrinError(f"{path}:{lines[0]}: {pname}: the station pressure {texts['p'][0]} {unit_text['p']}"
                           f"{in_mpa} at the start is below the tanks' initial pressure {initial_pressure:g} MPa")
     return StationLog(path, t, p, temp, lines, {k: header[i] for k, i in index.items()}, unit_text, offset, header)
+
+
+def _converted(value: float, key: str, unit_of: dict) -> str:
+    """The converted value beside the log's own, when the log's unit is not the engine's."""
+    return "" if unit_of[key] == units.ureg.Unit(_TARGET[key]) else f" ({value:g} {_TARGET_TEXT[key]})"
 
 
 def write_engine_log(log: StationLog, path: Path) -> Path:

@@ -364,11 +364,7 @@ def _limit_line(ax, value: float, label: str, data_max: float) -> str:
 
 
 def _bound_kind(point: results.SweepPoint) -> str:
-    if point.note.startswith("target temperature not reached"):
-        return "start"
-    if point.note.startswith("target temperature exceeded"):
-        return "floor"
-    return point.bound_by
+    return {results.STARTING_RATE: "start", results.LOWER_BOUND: "floor"}.get(point.bound_by, point.bound_by)
 
 
 def _point_tag(tcool: float) -> str:
@@ -722,7 +718,8 @@ def _fill_summary_html(fill: results.FillResults) -> str:
     for key in _SUMMARY_ROWS:
         row, attr = [_label(key)], [""]
         for p in fill.points:
-            row.append(p.summary[key])
+            value = results.searched(p.summary, key) if key.startswith("APRR") else p.summary[key]
+            row.append(results.NOT_BOUND if value != value else value)  # NaN: the limit did not bind
             attr.append(f' data-key="{_esc(key)}" data-tcool="{p.tcool:.1f}"')
         rows.append(row)
         attrs.append(attr)

@@ -129,7 +129,21 @@ STOP_QUANTITIES = {
     4: ("SOC (35 MPa reference)", "%"),
 }
 
-BOUND_BY = ("target temperature", "peak flow", "hose pressure")
+# What set APRRoptimal. The temperature search accepts its starting ramp rate when the first run of a
+# sweep point stays cooler than the target, and its lower bound when even that is too hot: the target
+# temperature then bound nothing, and the label says so.
+TARGET = "target temperature"
+STARTING_RATE = "starting ramp rate (target not reached)"
+LOWER_BOUND = "lower bound of the search (target exceeded)"
+BOUND_BY = (TARGET, "peak flow", "hose pressure", STARTING_RATE, LOWER_BOUND)
+# The search takes the hottest gas as on target within 0.001 degC of (target - 0.001 degC); a gap beyond
+# 0.002 degC means the target did not set the ramp rate.
+_TARGET_GAP = 0.002  # degC
+# The peak-flow search accepts a peak flow p with 0 <= (limit - 0.25 g/s) - p < 0.25 g/s: a peak from
+# 0.25 to 0.5 g/s below the allowable peak, never at it.
+PEAK_FLOW_BAND = (0.25, 0.5)  # g/s below the limit
+# Summary and table entries of a limit whose search was not needed (the engine writes 0.000).
+NOT_BOUND = "-"
 NO_ANSWER = "no answer"  # "bound by" of a sweep point without an answer
 UNANSWERED_NAME = "unanswered.txt"
 _UNANSWERED_LINE = re.compile(r"^Tprecool (?P<tcool>-?\d+(?:\.\d+)?) C, ")
@@ -143,7 +157,7 @@ class SweepPoint:
     series: pd.DataFrame  # time series; columns as in the file
     summary: dict  # summary line name -> value; "<name> tank" -> display number of the tank of a maximum
     record: dict  # the line record's six fields
-    bound_by: str  # "target temperature", "peak flow" or "hose pressure"
+    bound_by: str  # one of BOUND_BY
     files: dict  # "series", "summary", "record" -> Path
     tanks: list[int] = field(default_factory=list)  # display numbers, in file order
     note: str = ""  # what else the reader can tell about the bounding limit
@@ -173,6 +187,9 @@ class FillResults:
     def summary_table(self) -> pd.DataFrame:
         """One row per sweep point: the search results, the bounding limit, the maxima and where.
 
+        APRRmfr and APRRhosepress are NaN where their limit did not bind (the search did not need them;
+        the engine's file holds 0.000 there).
+
         A sweep point without an answer has the row "bound by" "no answer" and no values; with such points
         the table has a column "note" with the reason (and the note of an answered point, if any).
         """
@@ -181,7 +198,7 @@ class FillResults:
             s = point.summary
             row = {"Tcool [degC]": point.tcool}
             for name in _SUMMARY_RESULTS[1:5]:
-                row[name] = s[name]
+                row[name] = searched(s, name)
             row["bound by"] = point.bound_by
             row["t-final [s]"] = s["t-final [s]"]
             row["MAT [degC]"] = s["MAT [degC]"]
@@ -263,12 +280,27 @@ def unanswered_reason(message: str) -> str:
 
 
 def bound_by(summary: dict) -> str:
-    """The limit that set APRRoptimal: the search stage accepted last (a stage not searched reports 0)."""
+    """What set APRRoptimal: the search stage accepted last (a stage not searched reports 0), and for the
+    temperature stage whether the target was met at all (with the summary's hottest gas and target)."""
     if summary["APRRhosepress [MPa/min]"] > 0:
         return "hose pressure"
     if summary["APRRmfr [MPa/min]"] > 0:
         return "peak flow"
-    return "target temperature"
+    if "Maximum gas temp [degC]" in summary and "Target temp [degC]" in summary:
+        gap = summary["Maximum gas temp [degC]"] - summary["Target temp [degC]"]
+        if gap < -_TARGET_GAP:
+            return STARTING_RATE
+        if gap > _TARGET_GAP:
+            return LOWER_BOUND
+    return TARGET
+
+
+def searched(summary: dict, name: str) -> float:
+    """A search result of the summary, NaN for APRRmfr and APRRhosepress when their limit did not bind."""
+    value = summary[name]
+    if name in ("APRRmfr [MPa/min]", "APRRhosepress [MPa/min]") and value <= 0:
+        return math.nan
+    return value
 
 
 # --- folder ------------------------------------------------------------------------------------------
@@ -358,19 +390,27 @@ def _read_fill(folder: Path, groups: dict, names: list[str]) -> FillResults:
 
 
 def _bound_note(point: SweepPoint) -> str:
-    """Say when APRRstandard was not set by reaching the target temperature.
+    """Say what the reader cannot tell from the label alone.
 
     The search accepts its starting ramp rate when the first run stays cooler than the target, and the
     floor of the search when even the floor is too hot; in both cases the exporting run's hottest gas
-    temperature differs from the target by more than the search's 0.001 degC.
+    temperature differs from the target by more than the search's 0.001 degC. A peak flow that bound the
+    ramp rate lies in the band the search accepts below its limit, not at the limit.
     """
     s = point.summary
-    if point.bound_by != "target temperature":
-        return ""
+    if point.bound_by == "peak flow":
+        peak, limit = s["Peak mass flow rate [g/s]"], s["Allowable peak mass flow rate [g/s]"]
+        low, high = PEAK_FLOW_BAND
+        text = (f"peak flow {peak:.2f} of {limit:.2f} g/s: the peak-flow search accepts a peak from {low:g} to "
+                f"{high:g} g/s below the limit")
+        if peak < limit - high - 0.001:
+            text += "; this one is further below, at the lower bound of the search"
+        return text
     gap = s["Maximum gas temp [degC]"] - s["Target temp [degC]"]
-    if gap < -0.002:
-        return f"target temperature not reached ({-gap:.3f} degC below): the search's starting ramp rate was accepted"
-    if gap > 0.002:
+    if point.bound_by == STARTING_RATE:
+        return (f"target temperature not reached ({-gap:.3f} degC below): the search's starting ramp rate was "
+                "accepted; a higher ramp_rate.initial (the ceiling of the search) lets it go faster")
+    if point.bound_by == LOWER_BOUND:
         return f"target temperature exceeded by {gap:.3f} degC: the search stopped at its lower bound"
     return ""
 

@@ -59,6 +59,9 @@ class Boolean(Rule):
 @dataclass
 class Choice(Rule):
     values: tuple = ()
+    # Words people use for a value, to suggest it where spelling alone would suggest another one
+    # ("fueling" is closer in letters to "defuel" than to "fill").
+    aliases: dict = field(default_factory=dict)
 
 
 @dataclass
@@ -202,6 +205,8 @@ class Checker:
             hint = ""
             if isinstance(value, str):
                 close = difflib.get_close_matches(value, [str(v) for v in rule.values], n=1)
+                alias = rule.aliases.get(value.strip().lower())
+                close = [alias] if alias else close
                 hint = f"; did you mean '{close[0]}'?" if close else ""
             self.fail(line, path, f"{shown(value)} is not one of {allowed}{hint}")
         return value
@@ -368,13 +373,18 @@ def _tank(kind: str) -> Map:
 
 
 SOC_REFERENCES = (70.0, 50.0, 35.0)
+KIND_ALIASES = {
+    "fueling": "fill", "fuelling": "fill", "refueling": "fill", "refuelling": "fill", "filling": "fill",
+    "fuel": "fill", "refuel": "fill", "defueling": "defuel", "defuelling": "defuel", "discharge": "defuel",
+    "discharging": "defuel", "empty": "defuel",
+}
 
 
 def case_schema(kind: str) -> tuple[Map, dict]:
     """The top-level rule of a case of ``kind`` ('fill' or 'defuel') and the named rules."""
     ambient = _q(units.TEMPERATURE, "ambient temperature, e.g. '25 degC'", low=-60.0, high=60.0, low_open=False)
     top = {
-        "kind": Choice(help="'fill' or 'defuel'", values=("fill", "defuel")),
+        "kind": Choice(help="'fill' or 'defuel'", values=("fill", "defuel"), aliases=KIND_ALIASES),
         "title": Text(help="a one-line title", default=None, free=True),
         "ambient_temperature": ambient,
         "materials": MapOf(help="wall materials by name", item=_material()),
@@ -413,11 +423,16 @@ def case_schema(kind: str) -> tuple[Map, dict]:
                     },
                 ),
                 "ramp_rate": Map(
-                    help="initial and lower_bound of the ramp-rate search",
+                    help="initial (or its other name maximum) and lower_bound of the ramp-rate search",
                     fields={
-                        "initial": _q(units.RAMP_RATE, "first ramp rate tried, e.g. '30 MPa/min'", low=0.0, high=1000.0),
+                        # The search starts here and only goes down from it: the ceiling of the search.
+                        "initial": _q(units.RAMP_RATE, "first and highest ramp rate tried, e.g. '30 MPa/min'",
+                                      low=0.0, high=1000.0),
+                        "maximum": _q(units.RAMP_RATE, "the same as initial: the highest ramp rate the search "
+                                      "tries, e.g. '60 MPa/min'", low=0.0, high=1000.0),
                         "lower_bound": _q(units.RAMP_RATE, "lowest ramp rate, e.g. '1 MPa/min'", low=0.0, high=1000.0),
                     },
+                    exactly_one=(("initial", "maximum"),),
                 ),
                 "limits": Map(
                     help="tank_temperature, peak_flow, hose_pressure",

@@ -15,7 +15,9 @@ from pathlib import Path
 import numpy as np
 import pandas as pd
 
-from tavrin import __version__, report
+from tavrin import __version__, report, results
+from tavrin.results import NOT_BOUND
+from tavrin.tables import NOT_BOUND_COLUMNS
 from tavrin.sheet import write_atomic
 
 REPORT_NAME = "table.html"
@@ -26,16 +28,31 @@ def _count(n: int, what: str) -> str:
     return f"{n} {what}{'' if n == 1 else 's'}"
 
 
+# What bound each cell, as the heat maps write it under the value (spelled out in the caption).
+BOUND_SHORT = {
+    results.TARGET: "temp",
+    "peak flow": "flow",
+    "hose pressure": "hose",
+    results.STARTING_RATE: "start",
+    results.LOWER_BOUND: "floor",
+}
+BOUND_LEGEND = ("Under each value, what bound APRRoptimal: temp = target temperature, flow = peak flow, "
+                "hose = hose pressure, start = starting ramp rate (target not reached), floor = lower bound of "
+                "the search (target exceeded).")
+
+
 def _grid(rows: pd.DataFrame, column: str, ambient: list, pressures: list):
     values = np.full((len(pressures), len(ambient)), np.nan)
     marks = np.full(values.shape, "", dtype=object)  # "failed" or "no answer" where there is no value
+    bound = np.full(values.shape, "", dtype=object)
     for _, row in rows.iterrows():
         i, j = pressures.index(row["Pini [MPa]"]), ambient.index(row["Tamb [degC]"])
         if row["status"] == "ok":
             values[i, j] = row[column]
+            bound[i, j] = BOUND_SHORT.get(row["bound by"], str(row["bound by"]))
         else:
             marks[i, j] = row["status"]
-    return values, marks
+    return values, marks, bound
 
 
 def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pressures: list, key: str) -> report.Figure:
@@ -43,7 +60,7 @@ def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pres
     fig = report._new_figure(width=4.2 + 2.2 * len(ambient), height=1.6 + 0.45 * len(pressures))  # noqa: SLF001
     axes = fig.subplots(1, 2)
     for ax, (column, label, fmt) in zip(axes, MAPS):
-        values, marks = _grid(rows, column, ambient, pressures)
+        values, marks, bound = _grid(rows, column, ambient, pressures)
         image = ax.imshow(values, origin="lower", aspect="auto", cmap="viridis")
         ax.set_xticks(range(len(ambient)), [f"{t:g}" for t in ambient])
         ax.set_yticks(range(len(pressures)), [f"{p:g}" for p in pressures])
@@ -58,20 +75,20 @@ def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pres
                     ax.text(j, i, marks[i, j], ha="center", va="center", color="red" if marks[i, j] == "failed"
                             else "darkorange", fontsize="small")
                 elif math.isfinite(values[i, j]):
-                    ax.text(j, i, fmt % values[i, j], ha="center", va="center", fontsize="small",
-                            color="black" if values[i, j] > middle else "white")
+                    ax.text(j, i, f"{fmt % values[i, j]}\n{bound[i, j]}", ha="center", va="center",
+                            fontsize="small", color="black" if values[i, j] > middle else "white")
         fig.colorbar(image, ax=ax, label=label)
     title = f"{system}, precooling {tcool:g} °C"
     svg = report._svg(fig, key, None, "")  # noqa: SLF001
-    return report.Figure(key, title, svg, f"{title}: APRRoptimal and t-final by ambient temperature and initial pressure.")
+    return report.Figure(key, title, svg, f"{title}: APRRoptimal and t-final by ambient temperature and initial pressure. " + BOUND_LEGEND)
 
 
 _INPUTS = ("Tamb [degC]", "Pini [MPa]", "Tcool [degC]", "CHSS [L]")
 
 
-def _cell_text(column: str, value):
+def _cell_text(column: str, value, status: str = "ok"):
     if isinstance(value, float) and math.isnan(value):
-        return ""
+        return NOT_BOUND if status == "ok" and column in NOT_BOUND_COLUMNS else ""
     if column in _INPUTS and isinstance(value, float):
         return f"{value:g}"  # the inputs as the matrix gives them, not padded to the results' three decimals
     return value
@@ -115,7 +132,7 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
     header = list(table.columns)
     body_rows, attrs = [], []
     for _, row in table.iterrows():
-        body_rows.append([_cell_text(c, row[c]) for c in header])
+        body_rows.append([_cell_text(c, row[c], row["status"]) for c in header])
         mark = {"ok": "", "no answer": ' style="background:#fff3d6"'}.get(row["status"], ' style="background:#fde8e8"')
         attrs.append([mark] * len(header))
     sections.append(("table", "Table", report._table(header, body_rows, attrs)))  # noqa: SLF001

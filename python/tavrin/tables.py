@@ -66,6 +66,8 @@ RESULT_COLUMNS = [
     "APRRhosepress [MPa/min]",
 ]
 STATUS_COLUMNS = ["status", "message"]
+# Search results that are NaN in an answered row when their limit did not bind.
+NOT_BOUND_COLUMNS = ["APRRmfr [MPa/min]", "APRRhosepress [MPa/min]"]
 # "status" of a precooling temperature the engine found no ramp rate for (its exit status 4): the cell
 # itself finished, and its other precooling temperatures are "ok".
 NO_ANSWER = "no answer"
@@ -411,7 +413,7 @@ def _rows(cell: Cell, folder: Path) -> list[dict]:
         row = _input_row(cell, point.tcool)
         row["CHSS [L]"] = s["CHSS [L]"]
         for name in RESULT_COLUMNS:
-            row[name] = point.bound_by if name == "bound by" else s[name]
+            row[name] = point.bound_by if name == "bound by" else results.searched(s, name)
         row["status"], row["message"] = "ok", ""
         rows.append(row)
     for tcool, message in found.unanswered:
@@ -770,13 +772,24 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
                   for cell in matrix.cells}
     unanswered = {name: points for name, points in unanswered.items() if points}
     table = pd.DataFrame([r for cell in matrix.cells for r in rows[cell.name]], columns=COLUMNS)
-    write_atomic(folder / TABLE_NAME, table.to_csv(index=False))
+    write_atomic(folder / TABLE_NAME, table_csv(table))
     if report:
         from tavrin.table_report import write_table_report
 
         write_table_report(matrix, table, folder)
     return TableRun(table, folder, len(matrix.cells), len(jobs), reused, failed, time.monotonic() - started, where,
                     unanswered)
+
+
+def table_csv(table: pd.DataFrame) -> str:
+    """``table.csv``: a limit that did not bind an answered row is written "-" (the DataFrame holds NaN);
+    the result cells of a failed row or of one without an answer stay empty."""
+    from tavrin.results import NOT_BOUND
+
+    shown = table.astype({name: object for name in NOT_BOUND_COLUMNS})
+    for name in NOT_BOUND_COLUMNS:
+        shown.loc[(table["status"] == "ok") & table[name].isna(), name] = NOT_BOUND
+    return shown.to_csv(index=False)
 
 
 def table(matrix_path, out_dir=None, scheduler: str | None = None, workers: int | None = None) -> pd.DataFrame:

@@ -108,7 +108,10 @@ def test_fill_report_in_browser(browser, shots, fill_folder, tmp_path):
                 assert shown == f"tank #{line.group(1)}"
             else:
                 line = re.search(rf"^{re.escape(key)}, (\S+?)(?:, Tank #\d+)?$", text, re.M)
-                assert shown == line.group(1), key
+                written = line.group(1)
+                if key in ("APRRmfr [MPa/min]", "APRRhosepress [MPa/min]") and float(written) == 0:
+                    written = "-"  # the limit did not bind: no search result to show
+                assert shown == written, key
     for key in ("APRRstandard [MPa/min]", "APRRmfr [MPa/min]", "APRRhosepress [MPa/min]", "APRRoptimal [MPa/min]",
                 "t-final [s]", "MAT [degC]", "Peak mass flow rate [g/s]", "Ending hose press [MPa]",
                 "Upper limit of hose pressure [MPa]", "Maximum gas temp [degC]", "Maximum gas temp [degC] tank"):

@@ -55,15 +55,23 @@ def test_fill_points_series_and_summary(fill_folder):
             "Initial gas press [MPa]": float(record[4]),
             "Initial temp rule": int(record[5]),
         }
-        # The first run at 40 MPa/min stays below the target but exceeds the allowable peak flow.
-        assert point.bound_by == "peak flow" and point.note == ""
+        # The first run at 40 MPa/min stays below the target but exceeds the allowable peak flow; the
+        # search accepts a peak 0.25 to 0.5 g/s below that limit, and the note says so.
+        assert point.bound_by == "peak flow"
+        peak = point.summary["Peak mass flow rate [g/s]"]
+        assert 1.5 < peak <= 1.75
+        assert point.note == (f"peak flow {peak:.2f} of 2.00 g/s: the peak-flow search accepts a peak from 0.25 "
+                              "to 0.5 g/s below the limit")
 
     table = fill.summary_table()
     assert table["Tcool [degC]"].tolist() == [-40.0, -30.0]
     assert table["bound by"].tolist() == ["peak flow", "peak flow"]
-    for column in ("APRRoptimal [MPa/min]", "APRRstandard [MPa/min]", "APRRmfr [MPa/min]",
-                   "APRRhosepress [MPa/min]", "t-final [s]", "MAT [degC]"):
+    for column in ("APRRoptimal [MPa/min]", "APRRstandard [MPa/min]", "APRRmfr [MPa/min]", "t-final [s]",
+                   "MAT [degC]"):
         assert table[column].tolist() == [p.summary[column] for p in fill.points]
+    # The hose pressure did not bind: no search result (the engine's file holds 0.000).
+    assert [p.summary["APRRhosepress [MPa/min]"] for p in fill.points] == [0.0, 0.0]
+    assert table["APRRhosepress [MPa/min]"].isna().all()
     assert table["Maximum gas temp [degC] tank"].tolist() == [7, 7]
 
 
@@ -81,12 +89,19 @@ def test_defuel_series_and_stop_rule(defuel_folder):
 
 
 @pytest.mark.parametrize(
-    "hosepress, mfr, expected",
-    [(0.0, 0.0, "target temperature"), (0.0, 12.5, "peak flow"), (9.0, 0.0, "hose pressure"),
-     (9.0, 12.5, "hose pressure")],
+    "hosepress, mfr, hottest, expected",
+    [(0.0, 0.0, 84.999, "target temperature"), (0.0, 0.0, 84.998, "target temperature"),
+     (0.0, 0.0, 85.001, "target temperature"),
+     (0.0, 0.0, 74.5, "starting ramp rate (target not reached)"),
+     (0.0, 0.0, 84.997, "starting ramp rate (target not reached)"),
+     (0.0, 0.0, 85.5, "lower bound of the search (target exceeded)"),
+     (0.0, 12.5, 74.5, "peak flow"), (9.0, 0.0, 74.5, "hose pressure"), (9.0, 12.5, 84.999, "hose pressure")],
 )
-def test_bound_by_is_the_stage_accepted_last(hosepress, mfr, expected):
-    assert results.bound_by({"APRRhosepress [MPa/min]": hosepress, "APRRmfr [MPa/min]": mfr}) == expected
+def test_bound_by_is_the_stage_accepted_last(hosepress, mfr, hottest, expected):
+    # The temperature search takes the hottest gas as on target within 0.001 degC of 84.999 degC.
+    summary = {"APRRhosepress [MPa/min]": hosepress, "APRRmfr [MPa/min]": mfr, "Maximum gas temp [degC]": hottest,
+               "Target temp [degC]": 85.0}
+    assert results.bound_by(summary) == expected
 
 
 @pytest.fixture
@@ -237,11 +252,19 @@ def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
     # As if the peak flow had stayed below its limit: APRRstandard, the starting ramp rate, is kept although
     # the hottest gas stays 1.436 degC below the target.
     edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.719", "APRRmfr [MPa/min], 0.000"))
-    point = results.read(fill_copy).points[1]
-    assert point.bound_by == "target temperature"
+    fill = results.read(fill_copy)
+    point = fill.points[1]
+    assert point.bound_by == "starting ramp rate (target not reached)"
     assert point.note == (
-        "target temperature not reached (1.436 degC below): the search's starting ramp rate was accepted"
+        "target temperature not reached (1.436 degC below): the search's starting ramp rate was accepted; a "
+        "higher ramp_rate.initial (the ceiling of the search) lets it go faster"
     )
+    table = fill.summary_table()
+    assert table["bound by"].tolist() == ["peak flow", "starting ramp rate (target not reached)"]
+    assert table["APRRmfr [MPa/min]"].isna().tolist() == [False, True]
+    from tavrin.cmd_run import summary_lines
+
+    assert summary_lines(fill_copy)[2] == "         -30.0                 26.719  starting ramp rate (target not reached)"
 
 
 def one_tank(folder):

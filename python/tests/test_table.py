@@ -166,8 +166,14 @@ def test_local_pool_and_dask_cluster_give_the_same_table(tmp_path, counted_engin
     assert (local.table["status"] == "ok").all() and len(local.table) == 4
     assert local.table["Tcool [degC]"].tolist() == [-40.0] * 4
     assert (tmp_path / "local" / "table.csv").is_file() and (tmp_path / "local" / "table.html").is_file()
+    written = pd.read_csv(tmp_path / "local" / "table.csv", keep_default_na=False, na_values=[""], dtype=str)
+    # Limits that did not bind are "-" in the file, NaN in the table; nothing is "0.000".
+    for column in ("APRRmfr [MPa/min]", "APRRhosepress [MPa/min]"):
+        assert (written[column] == "-").tolist() == local.table[column].isna().tolist()
+        assert "0.0" not in written[column].tolist()
+    assert local.table["APRRhosepress [MPa/min]"].isna().all()
     pd.testing.assert_frame_equal(pd.read_csv(tmp_path / "local" / "table.csv", keep_default_na=False,
-                                              na_values=[""]).drop(columns="message"),
+                                              na_values=["", "-"]).drop(columns="message"),
                                   local.table.drop(columns="message"), check_dtype=False)
 
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
