@@ -120,6 +120,7 @@ class DefuelSettings:
     stop_quantity: str  # "pressure", "temperature" or "soc"
     stop_value: float  # MPa, degC or %
     soc_reference: float  # MPa
+    lowest_gas_temperature: float = schema.LOWEST_GAS_TEMPERATURE  # degC, flagged when crossed
 
 
 @dataclass
@@ -287,8 +288,10 @@ def case_from_tree(tree, source: str) -> Case:
         ctl = m["control"]
         control = "flow" if "flow" in ctl else "ramp_rate"
         stop_q = next(q for q in ("pressure", "temperature", "soc") if q in stop)
+        limits = m.get("limits") or {}
         case.defuel = DefuelSettings(state["pressure"], state["gas_temperature"], control, ctl[control],
-                                     stop_q, stop[stop_q], stop["soc_reference"])
+                                     stop_q, stop[stop_q], stop["soc_reference"],
+                                     limits.get("lowest_gas_temperature", schema.LOWEST_GAS_TEMPERATURE))
     case_checks.check_case(case, m, fail)
     check_limits(case)
     return case

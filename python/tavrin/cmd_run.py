@@ -19,7 +19,9 @@ def add_arguments(parser) -> None:
     add_measured_arguments(parser)  # with --report: a measured log over the simulated curves
 
 
-def summary_lines(folder: Path) -> list[str]:
+def summary_lines(folder: Path, lowest_gas_temperature: float | None = None) -> list[str]:
+    """The terminal summary of a results folder; ``lowest_gas_temperature`` (degC) is a defueling's lowest
+    allowed gas temperature (default -40 degC)."""
     try:
         from tavrin import results
     except ImportError:  # the results reader is not installed: name the folder only
@@ -27,10 +29,10 @@ def summary_lines(folder: Path) -> list[str]:
 
     found = results.read(folder)
     if not hasattr(found, "summary_table"):
-        series = found.series
-        if len(series):
-            last = series.iloc[-1]
-            return [f"  {len(series)} rows to t = {last.iloc[0]:g} s", f"results in {folder}"]
+        if len(found.series):
+            from tavrin.defuel_summary import summarize
+
+            return summarize(found, lowest_gas_temperature).lines() + [f"results in {folder}"]
         return [f"results in {folder}"]
     table = found.summary_table()
     lines = ["  Tcool [degC]  APRRoptimal [MPa/min]  bound by"]
@@ -59,7 +61,8 @@ def run_kind(args, kind: str) -> int:
               file=sys.stderr)
         return 130
     folder = done.folder
-    for line in summary_lines(folder):
+    lowest = case.defuel.lowest_gas_temperature if case.defuel is not None else None
+    for line in summary_lines(folder, lowest):
         print(line)
     if args.report:
         try:

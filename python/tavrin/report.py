@@ -21,6 +21,7 @@ from pathlib import Path
 import numpy as np
 
 from tavrin import __version__, results
+from tavrin.defuel_summary import summarize as summarize_defuel
 from tavrin.errors import TavrinError
 
 # Tank colours, by the tank's position in the results (the same tank has the same colour in every figure).
@@ -522,7 +523,8 @@ def _point_figures(point: results.SweepPoint, overlay: _Overlay, png_dir, png_st
 
 
 def defuel_figures(defuel: results.DefuelResults, overlay: _Overlay, png_dir, png_stem,
-                   sheet_values: list[float] | None) -> list[Figure]:
+                   sheet_values: list[float] | None, lowest_allowed: float | None = None) -> list[Figure]:
+    summary = summarize_defuel(defuel, lowest_allowed)
     s = defuel.series
     t = s["Time [s]"].to_numpy()
     figures = []
@@ -584,8 +586,16 @@ def defuel_figures(defuel: results.DefuelResults, overlay: _Overlay, png_dir, pn
              linestyle=(0, (1, 1, 5, 1)), linewidth=0.9, alpha=0.7)
     line(ax, "Ambient temp [degC]", RECEPTACLE_COLOUR, "ambient (= regulator outlet)", linewidth=0.9)
     stop_marks(ax, {1}, gas_t, "°C")
+    ax.axhline(summary.lowest_allowed, color=LIMIT_COLOUR, linestyle="-.", linewidth=1.2,
+               label=f"lowest allowed gas temperature {summary.lowest_allowed:g} °C")
+    caption = f"Lowest gas temperature {summary.lowest_gas:.1f} °C (tank #{summary.lowest_gas_tank})."
+    if summary.crossed:
+        ax.plot([summary.lowest_gas_at], [summary.lowest_gas], marker="X", color=LIMIT_COLOUR, linestyle="none",
+                markersize=10, label=f"lowest gas {summary.lowest_gas:.1f} °C: below the allowed")
+        caption = (f"The gas went below the lowest allowed temperature of {summary.lowest_allowed:g} °C from "
+                   f"t = {summary.crossed_at:g} s, down to {summary.lowest_gas:.1f} °C (tank #{summary.lowest_gas_tank}).")
     _finish(ax, "Gas and wall temperatures", "Time [s]", "Temperature [°C]")
-    add(fig, "temperatures", "Gas and wall temperatures")
+    add(fig, "temperatures", "Gas and wall temperatures", caption)
 
     # State of charge.
     fig = _new_figure()
@@ -648,6 +658,7 @@ figure.plot svg { width: 100%; height: auto; max-width: 1000px; display: block; 
 figcaption { font-size: 0.9em; color: #444; margin-top: 0.3em; }
 pre { background: #f6f6f6; padding: 0.8em; overflow-x: auto; font-size: 0.85em; }
 .note { color: #8a4b00; }
+.flag { color: #a00000; font-weight: bold; border-left: 4px solid #c00; padding-left: 0.5em; }
 nav ul { columns: 2; }
 """
 
@@ -753,10 +764,19 @@ def _fill_summary_html(fill: results.FillResults) -> str:
     )
 
 
-def _defuel_summary_html(defuel: results.DefuelResults, sheet_values) -> str:
+def _defuel_summary_html(defuel: results.DefuelResults, sheet_values, lowest_allowed: float | None = None) -> str:
     s = defuel.series
+    summary = summarize_defuel(defuel, lowest_allowed)
+    flag = ""
+    if summary.crossed:
+        flag = (f'<p class="flag" id="below-lowest">Below the lowest allowed gas temperature: the gas went below '
+                f"{summary.lowest_allowed:g} °C from t = {summary.crossed_at:g} s, down to {summary.lowest_gas:.1f} °C "
+                f"(tank #{summary.lowest_gas_tank}).</p>")
     rows = [["Last row time [s]", float(s["Time [s]"].iloc[-1])],
-            ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())]]
+            ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())],
+            ["Lowest allowed gas temp [degC]", summary.lowest_allowed],
+            ["Lowest gas temp [degC]", f"{summary.lowest_gas:.3f} (tank #{summary.lowest_gas_tank}), "
+                                       + ("BELOW the allowed" if summary.crossed else "within")]]
     for n in defuel.tanks:
         gas = s[f"Vehicle tank #{n} gas temp [degC]"]
         liner = s[f"Vehicle tank #{n} liner surface temp [degC]"]
@@ -781,7 +801,7 @@ def _defuel_summary_html(defuel: results.DefuelResults, sheet_values) -> str:
         else:
             rows.append(["Control", f"flow target {sheet_values[21]:.3f} g/s"])
     rows = [[_label(name), value] for name, value in rows]
-    return _table(["Quantity", "Value"], rows, cls="summary") + f"<p>{_esc(text)}</p>"
+    return flag + _table(["Quantity", "Value"], rows, cls="summary") + f"<p>{_esc(text)}</p>"
 
 
 def _measured_html(comparisons: list[Comparison], measured: Measured, span: tuple[float, float],
@@ -924,11 +944,22 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
         raise TavrinError(f"{where}: cannot be written ({error.strerror})") from None
 
 
+def _lowest_allowed(case_file: Path | None) -> float | None:
+    """A defueling case's lowest allowed gas temperature (degC); None (the default) without a case file."""
+    if case_file is None:
+        return None
+    from tavrin.case import load_case
+
+    case = load_case(case_file)
+    return case.defuel.lowest_gas_temperature if case.defuel is not None else None
+
+
 def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Measured | None, png: bool) -> Path:
     png_dir = output.parent if png else None
     if png_dir is not None:
         png_dir.mkdir(parents=True, exist_ok=True)
     stem = output.stem
+    lowest_allowed = _lowest_allowed(case_file) if res.kind == "defuel" else None
     sheet_values = None
     if res.sheet is not None:
         try:
@@ -945,7 +976,7 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
         title = f"Fill report: {folder.name}"
         tanks = res.tanks
     else:
-        figures = defuel_figures(res, overlay, png_dir, stem, sheet_values)
+        figures = defuel_figures(res, overlay, png_dir, stem, sheet_values, lowest_allowed)
         title = f"Defueling report: {folder.name}"
         tanks = res.tanks
     colours = {}
@@ -971,7 +1002,7 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
                        f"t-final {p.summary['t-final [s]']:.3f} s; MAT {p.summary['MAT [degC]']:.3f} °C.")
             sections.append((f"point-{tag}", f"Precooling {p.tcool:.1f} °C", f"<p>{_esc(heading)}</p>{note}{body}"))
     else:
-        sections.append(("summary", "Summary", _defuel_summary_html(res, sheet_values)))
+        sections.append(("summary", "Summary", _defuel_summary_html(res, sheet_values, lowest_allowed)))
         sections.append(("figures", "Discharge", "".join(_figure_html(f) for f in figures)))
     if comparisons:
         span = (float(series_for_measured["Time [s]"].iloc[0]), float(series_for_measured["Time [s]"].iloc[-1]))

@@ -373,6 +373,9 @@ def _tank(kind: str) -> Map:
 
 
 SOC_REFERENCES = (70.0, 50.0, 35.0)
+# degC: the usual lower service temperature of vehicle hydrogen tanks; a defueling that takes the gas below
+# it is flagged (the engine runs on regardless).
+LOWEST_GAS_TEMPERATURE = -40.0
 KIND_ALIASES = {
     "fueling": "fill", "fuelling": "fill", "refueling": "fill", "refuelling": "fill", "filling": "fill",
     "fuel": "fill", "refuel": "fill", "defueling": "defuel", "defuelling": "defuel", "discharge": "defuel",
@@ -465,6 +468,15 @@ def case_schema(kind: str) -> tuple[Map, dict]:
                 "pressure": _q(units.PRESSURE, "initial pressure, e.g. '70 MPa'", low=0.0, high=100.0),
                 "gas_temperature": _q(units.TEMPERATURE, "initial tank gas temperature, e.g. '25 degC'", low=-73.15, high=226.85),
             },
+        )
+        top["limits"] = Map(
+            help="lowest_gas_temperature",
+            fields={
+                "lowest_gas_temperature": _q(
+                    units.TEMPERATURE, "lowest allowed tank gas temperature, flagged when crossed, e.g. '-40 degC'",
+                    low=-273.15, high=226.85, default=LOWEST_GAS_TEMPERATURE),
+            },
+            default=None,
         )
         top["control"] = Map(
             help="flow or ramp_rate",
