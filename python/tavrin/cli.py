@@ -6,6 +6,7 @@ import argparse
 import importlib
 import sys
 
+from tavrin import __version__
 from tavrin.errors import TavrinError
 
 # Subcommand name -> module that provides ``add_arguments(parser)`` and ``run(args) -> int``.
@@ -19,10 +20,13 @@ COMMANDS["grids"] = ("tavrin.cmd_grids", "make the property grids (per-user cach
 COMMANDS["report"] = ("tavrin.cmd_report", "write the HTML report of a results folder (figures, summary, inputs)")
 COMMANDS["replay"] = ("tavrin.replay", "replay a measured station log through the vehicle of a fill case")
 COMMANDS["table"] = ("tavrin.cmd_table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
+COMMANDS["check"] = ("tavrin.cmd_check", "check case files without running them, every fault of a file at once")
+COMMANDS["init"] = ("tavrin.cmd_init", "write a commented starting case file: tavrin init fill|defuel [FILE]")
 
 
 def build_parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(prog="tavrin", description="Hydrogen fueling and defueling simulations.")
+    parser.add_argument("--version", action="version", version=f"tavrin {__version__}")
     sub = parser.add_subparsers(dest="command", metavar="COMMAND")
     for name, (module_name, help_text) in COMMANDS.items():
         module = importlib.import_module(module_name)

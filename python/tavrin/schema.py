@@ -146,20 +146,42 @@ def shown(value) -> str:
     return f"'{text}'"
 
 
+class _Collected(Exception):
+    """A fault recorded by a collecting checker: the value that holds it is skipped, its siblings checked."""
+
+
 class Checker:
-    def __init__(self, source: str, rules: dict[str, Rule]):
+    def __init__(self, source: str, rules: dict[str, Rule], collect: bool = False):
         self.source = source
         self.rules = rules  # named rules for Ref
+        # collect: record every fault (``errors``) instead of stopping at the first
+        self.errors: list[str] | None = [] if collect else None
 
     def fail(self, line: int, path: str, text: str):
         where = f"{self.source}:{line}" if line else self.source
-        raise TavrinError(f"{where}: {one_line(path)}: {one_line(text)}")
+        message = f"{where}: {one_line(path)}: {one_line(text)}"
+        if self.errors is not None:
+            self.errors.append(message)
+            raise _Collected
+        raise TavrinError(message)
+
+    def note(self, line: int, path: str, text: str):
+        """A fault after which the checking of the same mapping can go on (unknown or missing keys)."""
+        try:
+            self.fail(line, path, text)
+        except _Collected:
+            pass
 
     def check(self, value, rule: Rule, path: str, line: int):
         if isinstance(rule, Ref):
             rule = self.rules[rule.name]
         method = getattr(self, "_" + type(rule).__name__.lower())
-        return method(value, rule, path, line)
+        if self.errors is None:
+            return method(value, rule, path, line)
+        try:
+            return method(value, rule, path, line)
+        except _Collected:
+            return None
 
     def _quantity(self, value, rule: Quantity, path, line):
         try:
@@ -241,7 +263,7 @@ class Checker:
                 if any(key in group for group in rule.exactly_one):
                     continue
                 resolved = self.rules[sub.name] if isinstance(sub, Ref) else sub
-                self.fail(value.line, path or "case", f"missing key '{key}' ({resolved.help})")
+                self.note(value.line, path or "case", f"missing key '{key}' ({resolved.help})")
             elif sub.default is not None:
                 out[key] = sub.default
         for group in rule.exactly_one:
@@ -257,7 +279,7 @@ class Checker:
         close = difflib.get_close_matches(str(key), allowed, n=1)
         hint = f"did you mean '{close[0]}'? " if close else ""
         key_path = f"{path}.{key}" if path else str(key)
-        self.fail(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
+        self.note(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
 
     def _mapof(self, value, rule: MapOf, path, line):
         if not isinstance(value, Mapping) or len(value) < rule.min_items:
