@@ -39,6 +39,25 @@ class SweepPoint:
         """The user input echoed at the end of the summary (limits and targets)."""
         return {name: self.summary[name] for name in SUMMARY_USER_INPUT}
 
+    def tank(self, number: int) -> pd.DataFrame:
+        """Tank ``number``'s time series under clean names with units: "time [s]", "gas temperature [degC]",
+        "inlet temperature [degC]", "SOC [%]", ... (see tavrin.results.clean)."""
+        from tavrin.results.clean import tank_table
+
+        return tank_table(self.series, self.tanks, number, "fill")
+
+    def station(self) -> pd.DataFrame:
+        """The station side (mass flow, hose and receptacle, MAT, ambient, ramp rate) under clean names."""
+        from tavrin.results.clean import station_table
+
+        return station_table(self.series, "fill")
+
+    def tidy(self) -> pd.DataFrame:
+        """The time series in long format: time [s], where, quantity, unit, value."""
+        from tavrin.results.clean import tidy_table
+
+        return tidy_table(self.series, self.tanks, "fill")
+
 
 @dataclass
 class FillResults:
@@ -55,6 +74,16 @@ class FillResults:
     @property
     def tanks(self) -> list[int]:
         return self.points[0].tanks if self.points else []
+
+    def tidy(self) -> pd.DataFrame:
+        """Every sweep point's time series in long format: Tcool [degC], time [s], where ("station" or
+        "tank 3"), quantity ("gas temperature"), unit, value."""
+        from tavrin.results.clean import TIDY_COLUMNS
+
+        parts = [p.tidy().assign(**{"Tcool [degC]": p.tcool}) for p in self.points]
+        if not parts:
+            return pd.DataFrame(columns=["Tcool [degC]"] + TIDY_COLUMNS)
+        return pd.concat(parts, ignore_index=True)[["Tcool [degC]"] + TIDY_COLUMNS]
 
     def summary_table(self) -> pd.DataFrame:
         """One row per sweep point: the search results, the bounding limit, the maxima and where.
@@ -107,6 +136,24 @@ class DefuelResults:
     end_value: float | None = None  # the stop quantity's end value from the sheet (row 24)
 
     kind = "defuel"
+
+    def tank(self, number: int) -> pd.DataFrame:
+        """Tank ``number``'s time series under clean names with units (see tavrin.results.clean)."""
+        from tavrin.results.clean import tank_table
+
+        return tank_table(self.series, self.tanks, number, "defuel")
+
+    def station(self) -> pd.DataFrame:
+        """The regulator side (mass flow, regulator outlet, ambient) under clean names with units."""
+        from tavrin.results.clean import station_table
+
+        return station_table(self.series, "defuel")
+
+    def tidy(self) -> pd.DataFrame:
+        """The time series in long format: time [s], where ("regulator" or "tank 3"), quantity, unit, value."""
+        from tavrin.results.clean import tidy_table
+
+        return tidy_table(self.series, self.tanks, "defuel")
 
     @property
     def stop_quantity(self) -> tuple[str, str] | None:

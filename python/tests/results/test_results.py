@@ -329,3 +329,49 @@ def test_damaged_unanswered_txt_is_named(fill_copy, text, message):
     with pytest.raises(TavrinError) as error:
         results.read(fill_copy)
     assert str(error.value) == message.format(file=fill_copy / "unanswered.txt")
+
+
+def test_clean_tables_of_a_fill(fill_folder):
+    fill = results.read(fill_folder)
+    point = fill.points[0]
+    tank = point.tank(7)
+    assert list(tank.columns) == [
+        "time [s]", "inlet pressure [MPa]", "inlet temperature [degC]", "gas pressure [MPa]",
+        "gas temperature [degC]", "liner inner surface temperature [degC]", "liner-shell boundary temperature [degC]",
+        "shell outer surface temperature [degC]", "SOC [%]", "injector velocity [m/s]"]
+    series = point.series
+    assert tank["gas temperature [degC]"].tolist() == series["Vehicle tank #7 gas temp [degC]"].tolist()
+    assert tank["inlet temperature [degC]"].tolist() == series["Vehicle tank #7 inlet gas temp [degC]"].tolist()
+    assert tank["SOC [%]"].tolist() == series["Vehicle tank #7 SOC [-]"].tolist()
+    assert tank.attrs["units"]["SOC [%]"] == "%"
+    # A filter for gas temperatures finds the gas temperature, not the inlet temperature.
+    assert [c for c in tank.columns if "gas temp" in c] == ["gas temperature [degC]"]
+    with pytest.raises(KeyError, match=r"no tank #5 in these results \(tanks: #3, #7\)"):
+        point.tank(5)
+    assert list(point.station().columns) == [
+        "time [s]", "station mass flow [g/s]", "hose pressure [MPa]", "hose temperature [degC]", "MAT [degC]",
+        "receptacle pressure [MPa]", "receptacle temperature [degC]", "ambient temperature [degC]",
+        "ramp rate [MPa/min]"]
+    # The engine's own file is untouched: its header keeps its own texts.
+    assert "Vehicle tank #7 inejector velocity [m/s]" in point.files["series"].read_text().splitlines()[0]
+
+    tidy = fill.tidy()
+    assert list(tidy.columns) == ["Tcool [degC]", "time [s]", "where", "quantity", "unit", "value"]
+    rows = sum(len(p.series) * (len(p.series.columns) - 1) for p in fill.points)
+    assert len(tidy) == rows  # every value once
+    gas = tidy[(tidy["quantity"] == "gas temperature") & (tidy["where"] == "tank 3") & (tidy["Tcool [degC]"] == -30.0)]
+    assert gas["value"].tolist() == fill.points[1].series["Vehicle tank #3 gas temp [degC]"].tolist()
+    assert set(tidy.loc[tidy["quantity"].str.contains("gas temperature"), "quantity"]) == {"gas temperature"}
+    assert set(tidy["where"]) == {"station", "tank 3", "tank 7"}
+
+
+def test_clean_tables_of_a_defueling(defuel_folder):
+    defuel = results.read(defuel_folder)
+    tank = defuel.tank(3)
+    assert tank["regulator inlet temperature [degC]"].tolist() == defuel.series[
+        "Regulator inlet temp for tank 3 [degC]"].tolist()
+    assert list(defuel.station().columns) == ["time [s]", "mass flow [g/s]", "regulator outlet pressure [MPa]",
+                                              "regulator outlet temperature [degC]", "ambient temperature [degC]"]
+    tidy = defuel.tidy()
+    assert len(tidy) == len(defuel.series) * (len(defuel.series.columns) - 1)
+    assert set(tidy["where"]) == {"regulator", "tank 3", "tank 7"}
