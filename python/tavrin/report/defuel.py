@@ -11,6 +11,7 @@ from tavrin.report.figures import (
     Overlay,
     figure_svg,
     finish_axes,
+    lower_limit_line,
     new_figure,
     tank_colour,
 )
@@ -83,9 +84,10 @@ def defuel_figures(defuel: DefuelResults, overlay: Overlay, png_dir, png_stem,
              linestyle=(0, (1, 1, 5, 1)), linewidth=0.9, alpha=0.7)
     line(ax, "Ambient temp [degC]", RECEPTACLE_COLOUR, "ambient (= regulator outlet)", linewidth=0.9)
     stop_marks(ax, {1}, gas_t, "°C")
-    ax.axhline(summary.lowest_allowed, color=LIMIT_COLOUR, linestyle="-.", linewidth=1.2,
-               label=f"lowest allowed gas temperature {summary.lowest_allowed:g} °C")
-    caption = f"Lowest gas temperature {summary.lowest_gas:.1f} °C (tank #{summary.lowest_gas_tank})."
+    gas_values = s[gas_t].to_numpy()
+    note = lower_limit_line(ax, summary.lowest_allowed, f"lowest allowed gas temperature {summary.lowest_allowed:g} °C",
+                            float(gas_values.min()), float(gas_values.max()))
+    caption = f"Lowest gas temperature {summary.lowest_gas:.1f} °C (tank #{summary.lowest_gas_tank}). " + note
     if summary.crossed:
         ax.plot([summary.lowest_gas_at], [summary.lowest_gas], marker="X", color=LIMIT_COLOUR, linestyle="none",
                 markersize=10, label=f"lowest gas {summary.lowest_gas:.1f} °C: below the allowed")

@@ -19,6 +19,7 @@ from tavrin.measured.case_section import measured_from_case
 from tavrin.measured.compare import Measured
 from tavrin.report.defuel import defuel_figures, defuel_summary_html
 from tavrin.report.figures import Overlay, tank_colour
+from tavrin.report.labels import labels_from_case
 from tavrin.report.fill import fill_figures, fill_summary_html, point_tag
 from tavrin.report.measured import measure, measured_html, pair_figures
 from tavrin.report.page import STYLE, column_label, esc, figure_html, html_table
@@ -97,14 +98,17 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
         raise TavrinError(f"{where}: cannot be written ({error.strerror})") from None
 
 
-def _lowest_allowed(case_file: Path | None) -> float | None:
-    """A defueling case's lowest allowed gas temperature (degC); None (the default) without a case file."""
+def _case(case_file: Path | None):
+    """The case of the results, for its names and limits; None without a case file, or when the file echoed
+    is not a case that loads (the page then shows generic names and default limits)."""
     if case_file is None:
         return None
     from tavrin.case import load_case
 
-    case = load_case(case_file)
-    return case.defuel.lowest_gas_temperature if case.defuel is not None else None
+    try:
+        return load_case(case_file)
+    except TavrinError:
+        return None
 
 
 def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Measured | None, png: bool) -> Path:
@@ -112,7 +116,8 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
     if png_dir is not None:
         png_dir.mkdir(parents=True, exist_ok=True)
     stem = output.stem
-    lowest_allowed = _lowest_allowed(case_file) if res.kind == "defuel" else None
+    case = _case(case_file)
+    lowest_allowed = case.defuel.lowest_gas_temperature if case is not None and case.defuel is not None else None
     sheet_values = None
     if res.sheet is not None:
         try:
@@ -125,7 +130,8 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
         overlay, comparisons, overlay_tcool, series_for_measured = measure(res, measured)
 
     if res.kind == "fill":
-        figures = fill_figures(res, overlay_tcool, overlay, png_dir, stem, sheet_values) if res.points else []
+        figures = (fill_figures(res, overlay_tcool, overlay, png_dir, stem, sheet_values, labels_from_case(case))
+                   if res.points else [])
         title = f"Fill report: {folder.name}"
         tanks = res.tanks
     else:

@@ -128,3 +128,31 @@ def test_defueling_report_in_browser(browser, shots, defuel_folder, tmp_path):
     last = results.read(defuel_folder).series.iloc[-1]
     stop_at_end = max(last["Vehicle tank #3 SOC [-]"], last["Vehicle tank #7 SOC [-]"])
     assert cells["Stop quantity at the last row [%]"] == f"{stop_at_end:.3f}"
+
+
+def test_three_tank_fill_report_in_browser(browser, shots, fill_folder, tmp_path):
+    """One temperature panel per tank: each screenshot panel carries its tank's colour and the MAT colour."""
+    from test_fill_page import three_tanks
+
+    folder = three_tanks(fill_folder, tmp_path / "three")
+    page = report.write_report(folder, case_file=None, output=tmp_path / "three.html")
+    load(browser, page)
+    fill = results.read(folder)
+    keys = ["overview"] + [f"tcool{p.tcool:.1f}-{name}" for p in fill.points for name in FILL_FIGURES]
+    colours = {**TANK_RGB, 9: (0x2C / 255, 0xA0 / 255, 0x2C / 255)}  # tab:green
+    boxes = {b["key"]: b for b in browser.evaluate(FIGURE_BOXES)}
+    assert list(boxes) == keys
+    box = boxes["tcool-40.0-temperatures"]
+    assert box["height"] > 1.5 * box["width"] * 5.2 / 9.0  # three panels stacked, taller than one
+    png = browser.screenshot(box["x"], box["y"], box["width"], box["height"])
+    (shots / "three-tanks-temperatures.png").write_bytes(png)
+    pixels = png_pixels(png)[..., :3]
+    thirds = np.array_split(pixels, 3, axis=0)
+    magenta = np.array([1.0, 0.0, 1.0])
+    for n, panel in zip((3, 7, 9), thirds):
+        near = np.all(np.abs(panel - np.array(colours[n])) < 0.04, axis=2)
+        assert near.sum() > 20, f"tank #{n}'s colour is missing from its panel"
+        others = [m for m in (3, 7, 9) if m != n]
+        for m in others:
+            assert np.all(np.abs(panel - np.array(colours[m])) < 0.04, axis=2).sum() < near.sum() / 10
+        assert np.all(np.abs(panel - magenta) < 0.04, axis=2).sum() > 20, "MAT is missing from a panel"

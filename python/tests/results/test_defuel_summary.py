@@ -64,3 +64,13 @@ def test_the_bundled_discharge_is_flagged_below_minus_40_degC(engines, tmp_path,
     printed = capsys.readouterr().out
     assert "WARNING" not in printed and "lowest allowed -80 degC" in printed
     assert 'id="below-lowest"' not in (tmp_path / "lower" / "report.html").read_text()
+
+
+def test_a_lowest_allowed_temperature_far_below_the_curves_is_named_not_drawn(defuel_folder, tmp_path):
+    from tavrin import report
+
+    # The fast discharge stays above 0 degC: a -40 degC line would squash its curves.
+    page = report.write_report(defuel_folder, output=tmp_path / "r.html").read_text()
+    figure = re.search(r'<figure class="plot" id="temperatures"[^>]*>(.*?)</figure>', page, re.S).group(1)
+    assert "The lowest allowed gas temperature -40 °C lies below the plotted range." in figure
+    assert "<!-- lowest allowed gas temperature -40 °C -->" not in figure
