@@ -22,7 +22,7 @@ import sys
 from pathlib import Path
 
 from tavrin.errors import TavrinError
-from tavrin.results.replay import ReplayResults
+from tavrin.results.replay import ReplayResults, exceeded_limits
 
 
 def summary_lines(res: ReplayResults) -> list[str]:
@@ -41,6 +41,8 @@ def summary_lines(res: ReplayResults) -> list[str]:
         lines.append(f"  ending SOC{f' of tank #{tank}' if tank is not None else ''}: {value:.1f} %")
     if res.log.offset:
         lines.append(f"  the log's times are counted from its first row ({res.log.offset:g} s)")
+    for _, what, value, limit, unit in exceeded_limits(s):
+        lines.append(f"  WARNING: the {what} {value:.3f} {unit} is above the case's limit of {limit:.3f} {unit}")
     return lines + [f"results in {res.folder}"]
 
 

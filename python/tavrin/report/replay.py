@@ -19,6 +19,8 @@ from tavrin.errors import TavrinError
 from tavrin.measured.columns import Pair, match_column, resolve_pair
 from tavrin.measured.compare import compare
 from tavrin.measured.log import read_measured_log
+from tavrin.report.figures import LIMIT_COLOUR, MAT_COLOUR, keep_lines_inside, limit_line
+from tavrin.results.replay import exceeded_limits
 
 TANK_COLOURS = ["tab:blue", "tab:orange", "tab:green", "tab:purple", "tab:brown", "tab:pink", "tab:olive", "tab:cyan"]
 _UNIT = re.compile(r"\[([^\]]*)\]\s*$")
@@ -43,6 +45,7 @@ def _svg(fig, key: str, png_dir: Path | None, stem: str) -> str:
 
 
 def _finish(ax, title: str, ylabel: str) -> None:
+    keep_lines_inside(ax)
     ax.set_title(title)
     ax.set_xlabel("time [s]")
     ax.set_ylabel(ylabel)
@@ -98,6 +101,9 @@ def write_replay_report(res, *, case_file: Path | None = None, pairs: list[Pair]
         for i, n in enumerate(tanks):
             ax.plot(time, series[f"Vehicle tank #{n} gas press [MPa]"], color=TANK_COLOURS[i % 8],
                     label=f"tank #{n} gas")
+        s = res.summary
+        _limit(ax, s.get("Upper limit of hose pressure [MPa]"), "hose pressure limit", "MPa",
+               float(series["Hose (breakaway) press [MPa]"].max()))
         _finish(ax, "Pressures", "pressure [MPa]")
         fig.tight_layout()
         figures.append(("pressures", "Pressures", _svg(fig, "pressures", png_dir, stem)))
@@ -106,22 +112,33 @@ def write_replay_report(res, *, case_file: Path | None = None, pairs: list[Pair]
         ax = fig.subplots()
         ax.plot(log.time, log.temperature, "o", ms=3, color="0.3", label="station log")
         ax.plot(time, series["Hose (breakaway) temp [degC]"], color="black", label="hose (simulated)")
-        ax.plot(time, series["MAT [degC]"], color="goldenrod", label="MAT")
+        ax.plot(time, series["MAT [degC]"], color=MAT_COLOUR, linestyle=(0, (6, 2)), label="MAT")
         for i, n in enumerate(tanks):
             ax.plot(time, series[f"Vehicle tank #{n} gas temp [degC]"], color=TANK_COLOURS[i % 8],
                     label=f"tank #{n} gas")
-        _finish(ax, "Temperatures", "temperature [degC]")
+        target = s.get("Target temp [degC]")
+        if isinstance(target, float):
+            ax.axhline(target, color=LIMIT_COLOUR, linestyle="--", linewidth=1.2,
+                       label=f"target temperature {target:.3f} °C")
+        _finish(ax, "Temperatures", "temperature [°C]")
         fig.tight_layout()
         figures.append(("temperatures", "Temperatures", _svg(fig, "temperatures", png_dir, stem)))
 
         fig = Figure(figsize=(9, 4.6))
         ax = fig.subplots()
         ax.plot(time, series["Mass flow [g/s]"], color="black", label="station mass flow")
+        _limit(ax, s.get("Allowable peak mass flow rate [g/s]"), "allowable peak flow", "g/s",
+               float(series["Mass flow [g/s]"].max()))
         ax2 = ax.twinx()
         for i, n in enumerate(tanks):
             ax2.plot(time, series[f"Vehicle tank #{n} SOC [-]"], color=TANK_COLOURS[i % 8], ls="--",
                      label=f"tank #{n} SOC")
+        target_soc = s.get("Target SOC [-]")
+        if isinstance(target_soc, float):
+            ax2.axhline(target_soc, color="0.35", linestyle=":", linewidth=1.2, label=f"target SOC {target_soc:.1f} %")
         ax2.set_ylabel("state of charge [%]")
+        keep_lines_inside(ax)
+        keep_lines_inside(ax2)
         handles = ax.get_legend_handles_labels()[0] + ax2.get_legend_handles_labels()[0]
         ax.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.08, 1.0), fontsize="small", frameon=False)
         ax.set_title("Flow and state of charge")
@@ -165,24 +182,33 @@ def write_replay_report(res, *, case_file: Path | None = None, pairs: list[Pair]
                 figures.append((key, f"{pair.measured} and {sim}", _svg(fig, key, png_dir, stem)))
         
     s = res.summary
+    exceeded = exceeded_limits(s)
+    over = {title for title, *_ in exceeded}
     summary_rows = []
     for title, value in s.items():
+        if title == "Note":
+            continue  # prose, shown as a paragraph
         if isinstance(value, list):
             for v, tank in value:
                 summary_rows.append((f"{title} (tank #{tank})" if tank is not None else title, v))
         else:
             summary_rows.append((title, value))
 
-    def table(head, body) -> str:
+    def table(head, body, marked=()) -> str:
         cells = "".join(f"<th>{_esc(h)}</th>" for h in head)
-        lines = "".join("<tr>" + "".join(f"<td>{_esc(_fmt(c))}</td>" for c in r) + "</tr>" for r in body)
+        lines = "".join(("<tr class=\"over\">" if r[0] in marked else "<tr>")
+                        + "".join(f"<td>{_esc(_fmt(c))}</td>" for c in r) + "</tr>" for r in body)
         return f"<table><tr>{cells}</tr>{lines}</table>"
+
+    flags = "".join(f'<p class="flag">Above the limit: the {_esc(what)} {value:.3f} {_esc(unit)} is above the '
+                    f"case's limit of {limit:.3f} {_esc(unit)}.</p>" for _, what, value, limit, unit in exceeded)
+    note = f'<p class="note">{_esc(s["Note"])}</p>' if "Note" in s else ""
 
     parts = [f"<h1>Replay report: {_esc(res.folder.name)}</h1>",
              f"<p>Station log <code>{_esc(log.source.name)}</code>: {len(log.time)} rows over {log.time[-1]:g} s "
-             f"(columns {', '.join(_esc(log.columns[k]) + ' [' + _esc(log.units[k]) + ']' for k in ('time', 'p', 'T'))}"
+             f"(columns {', '.join(_column_text(log, k) for k in ('time', 'p', 'T'))}"
              f"); the run ended by the {_esc(res.ended_by)}.</p>",
-             "<h2>Summary</h2>", table(["Quantity", "Value"], summary_rows), "<h2>Figures</h2>"]
+             flags, "<h2>Summary</h2>", note, table(["Quantity", "Value"], summary_rows, over), "<h2>Figures</h2>"]
     for key, title, svg in figures:
         parts.append(f'<figure id="{_esc(key)}" data-title="{_esc(title)}">{svg}</figure>')
     if rows:
@@ -202,6 +228,8 @@ def write_replay_report(res, *, case_file: Path | None = None, pairs: list[Pair]
     page = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Replay report</title><style>"
             "body{font-family:sans-serif;max-width:1100px;margin:auto}table{border-collapse:collapse}"
             "td,th{border:1px solid #ccc;padding:2px 8px;text-align:left}figure{margin:1em 0}"
+            "tr.over td{background:#fde8e8}.note{color:#8a4b00}"
+            ".flag{color:#a00000;font-weight:bold;border-left:4px solid #c00;padding-left:0.5em}"
             "svg{max-width:100%;height:auto}</style></head><body>" + "\n".join(parts) + "</body></html>\n")
     try:
         output.parent.mkdir(parents=True, exist_ok=True)
@@ -209,6 +237,21 @@ def write_replay_report(res, *, case_file: Path | None = None, pairs: list[Pair]
     except OSError as error:
         raise TavrinError(f"{output}: the report cannot be written ({error.strerror})") from None
     return output
+
+
+def _column_text(log, key: str) -> str:
+    """A station column as the page names it: its header, with the unit added only when the header has none."""
+    name, unit = log.columns[key], log.units[key]
+    match = _UNIT.search(name)
+    shown = name if match and match.group(1).strip() == unit else f"{name} [{unit}]"
+    return _esc(shown)
+
+
+def _limit(ax, value, what: str, unit: str, data_max: float) -> None:
+    """A limit of the case as a dashed red line, when the summary has it (one far above the curves is left
+    out rather than squash them; the summary table names it)."""
+    if isinstance(value, float):
+        limit_line(ax, value, f"{what} {value:.3f} {unit}", data_max)
 
 
 def _time_scale(log) -> float:

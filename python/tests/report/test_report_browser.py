@@ -11,6 +11,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
+from engine_runs import EXAMPLES
 from headless_browser import Browser, find_chromium, png_pixels
 from tavrin import report, results
 from test_report import OFFSETS, TANK3_P, TANK7_T, measured_log
@@ -156,3 +157,36 @@ def test_three_tank_fill_report_in_browser(browser, shots, fill_folder, tmp_path
         for m in others:
             assert np.all(np.abs(panel - np.array(colours[m])) < 0.04, axis=2).sum() < near.sum() / 10
         assert np.all(np.abs(panel - magenta) < 0.04, axis=2).sum() > 20, "MAT is missing from a panel"
+
+
+def test_replay_report_in_browser(browser, shots, engines, tmp_path):
+    """The replay page: its figures drawn, with the limits; the exceeded peak flow flagged in red at the top."""
+    from tavrin.engine.replay import replay
+    from tavrin.report.replay import write_replay_report
+
+    # A front-loaded top-up of the quick case in bar, K and minutes: 6.2 g/s against the 2 g/s allowed.
+    log = tmp_path / "bar.csv"
+    log.write_text("clock [min],P_station [bar],T_gas [K]\n0,200,303.15\n0.05,250,273.15\n"
+                   "0.1333333333333333,250,263.15\n0.25,300,253.15\n1,320,243.15\n")
+    case = EXAMPLES / "fueling_quick_2tank" / "case.yaml"
+    res = replay(case, log, columns=["time=clock [min],T=T_gas [K]"], out_dir=tmp_path / "out", progress=False)
+    page = write_replay_report(res, case_file=case)
+    load(browser, page)
+    boxes = browser.evaluate(FIGURE_BOXES.replace("figure.plot", "figure"))
+    assert [b["key"] for b in boxes] == ["pressures", "temperatures", "flow"]
+    for box in boxes:
+        png = browser.screenshot(box["x"], box["y"], box["width"], box["height"])
+        (shots / f"replay-{box['key']}.png").write_bytes(png)
+        pixels = png_pixels(png)[..., :3]
+        assert 0.02 < np.mean(pixels.min(axis=2) < 0.9) < 0.6, box["key"]
+        red = np.all(np.abs(pixels - np.array([1.0, 0.0, 0.0])) < 0.05, axis=2)
+        if box["key"] in ("temperatures", "flow"):
+            assert red.sum() > 50, f"{box['key']}: the limit line is missing"
+    flag = browser.evaluate("""(() => { const r = document.querySelector('p.flag').getBoundingClientRect();
+        return {x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height}; })()""")
+    assert flag["y"] < boxes[0]["y"]  # above the figures, where it is read first
+    png = browser.screenshot(flag["x"], flag["y"], flag["width"], flag["height"])
+    (shots / "replay-flag.png").write_bytes(png)
+    pixels = png_pixels(png)[..., :3]
+    reddish = (pixels[..., 0] > 0.55) & (pixels[..., 1] < 0.3) & (pixels[..., 2] < 0.3)
+    assert reddish.sum() > 100, "the flag is not drawn in red"
