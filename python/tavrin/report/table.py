@@ -18,7 +18,7 @@ import pandas as pd
 from tavrin import __version__
 from tavrin.files import write_atomic
 from tavrin.report.figures import Figure, figure_svg, new_figure
-from tavrin.report.page import STYLE, esc, figure_html, html_table
+from tavrin.report.page import STYLE, esc, figure_html
 from tavrin.results.layout import LOWER_BOUND, NOT_BOUND, STARTING_RATE, TARGET
 from tavrin.table.cells import NOT_BOUND_COLUMNS
 
@@ -47,22 +47,25 @@ def _grid(rows: pd.DataFrame, column: str, ambient: list, pressures: list):
     values = np.full((len(pressures), len(ambient)), np.nan)
     marks = np.full(values.shape, "", dtype=object)  # "failed" or "no answer" where there is no value
     bound = np.full(values.shape, "", dtype=object)
+    cells = np.full(values.shape, "", dtype=object)
     for _, row in rows.iterrows():
         i, j = pressures.index(row["Pini [MPa]"]), ambient.index(row["Tamb [degC]"])
+        cells[i, j] = row["cell"]
         if row["status"] == "ok":
             values[i, j] = row[column]
             bound[i, j] = BOUND_SHORT.get(row["bound by"], str(row["bound by"]))
         else:
             marks[i, j] = row["status"]
-    return values, marks, bound
+    return values, marks, bound, cells
 
 
-def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pressures: list, key: str) -> Figure:
+def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pressures: list, key: str,
+              reports: dict[str, str] | None = None) -> Figure:
     """APRRoptimal and t-final of one tank system and precooling temperature, side by side."""
     fig = new_figure(width=4.2 + 2.2 * len(ambient), height=1.6 + 0.45 * len(pressures))
     axes = fig.subplots(1, 2)
     for ax, (column, label, fmt) in zip(axes, MAPS):
-        values, marks, bound = _grid(rows, column, ambient, pressures)
+        values, marks, bound, cells = _grid(rows, column, ambient, pressures)
         image = ax.imshow(values, origin="lower", aspect="auto", cmap="viridis")
         ax.set_xticks(range(len(ambient)), [f"{t:g}" for t in ambient])
         ax.set_yticks(range(len(pressures)), [f"{p:g}" for p in pressures])
@@ -77,8 +80,10 @@ def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pres
                     ax.text(j, i, marks[i, j], ha="center", va="center", color="red" if marks[i, j] == "failed"
                             else "darkorange", fontsize="small")
                 elif math.isfinite(values[i, j]):
-                    ax.text(j, i, f"{fmt % values[i, j]}\n{bound[i, j]}", ha="center", va="center",
-                            fontsize="small", color="black" if values[i, j] > middle else "white")
+                    text = ax.text(j, i, f"{fmt % values[i, j]}\n{bound[i, j]}", ha="center", va="center",
+                                   fontsize="small", color="black" if values[i, j] > middle else "white")
+                    if reports and cells[i, j] in reports:
+                        text.set_url(reports[cells[i, j]])  # the SVG text links to the cell's report
         fig.colorbar(image, ax=ax, label=label)
     title = f"{system}, precooling {tcool:g} °C"
     svg = figure_svg(fig, key, None, "")
@@ -94,6 +99,56 @@ def _cell_text(column: str, value, status: str = "ok"):
     if column in _INPUTS and isinstance(value, float):
         return f"{value:g}"  # the inputs as the matrix gives them, not padded to the results' three decimals
     return value
+
+
+CELL_REPORT = "report.html"
+TABLE_STYLE = """
+.scroll { max-width: 100%; max-height: 80vh; overflow: auto; border: 1px solid #ccc; }
+.scroll table { margin: 0; font-size: 0.85em; white-space: nowrap; }
+.scroll th { position: sticky; top: 0; background: #f3f3f3; }
+"""
+
+
+def cell_reports(table: pd.DataFrame, folder: Path) -> dict[str, str]:
+    """The report page of every cell with results, written where it is missing or older than the cell's
+    results; cell name -> its link from the table page."""
+    from tavrin.errors import TavrinError
+    from tavrin.report.results_page import write_report
+    from tavrin.table.cells import HASH_NAME
+
+    links = {}
+    for cell in dict.fromkeys(table.loc[table["status"] != "failed", "cell"]):
+        cell_folder = folder / cell
+        page, done = cell_folder / CELL_REPORT, cell_folder / HASH_NAME
+        if not done.is_file():
+            continue
+        try:
+            if not page.is_file() or page.stat().st_mtime < done.stat().st_mtime:
+                write_report(cell_folder, output=page)
+        except TavrinError:
+            continue  # a cell whose results do not read has no page to link to
+        links[cell] = f"{cell}/{CELL_REPORT}"
+    return links
+
+
+def _table_html(table: pd.DataFrame, reports: dict[str, str]) -> str:
+    """The table in a box of its own that scrolls, so that the page keeps its width; each cell's name links
+    to its report."""
+    header = list(table.columns)
+    out = ['<div class="scroll"><table>', "<tr>" + "".join(f"<th>{esc(h)}</th>" for h in header) + "</tr>"]
+    for _, row in table.iterrows():
+        style = {"ok": "", "no answer": ' style="background:#fff3d6"'}.get(row["status"], ' style="background:#fde8e8"')
+        cells = []
+        for c in header:
+            value = _cell_text(c, row[c], row["status"])
+            numeric = isinstance(value, float)
+            text = f"{value:.3f}" if numeric else esc(value)
+            if c == "cell" and row["cell"] in reports:
+                text = f'<a href="{esc(reports[row["cell"]])}">{text}</a>'
+            cells.append(f'<td{" class=num" if numeric else ""}>{text}</td>')
+        out.append(f"<tr{style}>" + "".join(cells) + "</tr>")
+    out.append("</table></div>")
+    return "\n".join(out)
 
 
 def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
@@ -117,6 +172,7 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
                          "cells finished, and their other precooling temperatures have results.</p>"
                          f"<ul>{items}</ul>"))
 
+    reports = cell_reports(table, folder)
     maps = []
     if len(ambient) * len(pressures) < 2:
         maps.append("<p>One ambient temperature and one initial pressure: no map to draw.</p>")
@@ -126,23 +182,18 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
                 rows = table[table["tank system"] == system]
                 for t, tcool in enumerate(sorted(rows["Tcool [degC]"].dropna().unique())):
                     at = rows[(rows["Tcool [degC]"] == tcool) | rows["Tcool [degC]"].isna()]
-                    maps.append(figure_html(heat_maps(at, system, tcool, ambient, pressures, f"map-{s}-{t}")))
+                    maps.append(figure_html(heat_maps(at, system, tcool, ambient, pressures, f"map-{s}-{t}",
+                                                      reports)))
     sections.append(("maps", "Heat maps", "".join(maps)))
 
-    header = list(table.columns)
-    body_rows, attrs = [], []
-    for _, row in table.iterrows():
-        body_rows.append([_cell_text(c, row[c], row["status"]) for c in header])
-        mark = {"ok": "", "no answer": ' style="background:#fff3d6"'}.get(row["status"], ' style="background:#fde8e8"')
-        attrs.append([mark] * len(header))
-    sections.append(("table", "Table", html_table(header, body_rows, attrs)))
+    sections.append(("table", "Table", _table_html(table, reports)))
 
     links = "".join(f'<li><a href="#{key}">{esc(name)}</a></li>' for key, name, _ in sections)
     page = [
         "<!DOCTYPE html>",
         '<html lang="en"><head><meta charset="utf-8">',
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
-        f"<title>{esc(title)}</title><style>{STYLE}</style></head><body>",
+        f"<title>{esc(title)}</title><style>{STYLE}{TABLE_STYLE}</style></head><body>",
         f"<h1>{esc(title)}</h1>",
         f"<p>Matrix <code>{esc(matrix.source.name)}</code>, base case <code>{esc(matrix.base.source.name)}</code>: "
         f"{len(matrix.cells)} cells ({_count(len(matrix.tank_systems), 'tank system')} x "
@@ -150,7 +201,8 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
         f"{_count(len(failed['cell'].unique()), 'failed cell')}"
         + (f", {_count(len(unanswered), 'precooling temperature')} without an answer" if len(unanswered) else "")
         + f"; tavrin {__version__}. "
-        f"Each cell's files are in the folder of the same name beside this page.</p>",
+        f"Each cell's files and its report are in the folder of the same name beside this page; a cell's name in "
+        f"the table and its value in a heat map link to its report.</p>",
         f"<nav><ul>{links}</ul></nav>",
     ]
     for key, name, body in sections:

@@ -190,3 +190,41 @@ def test_replay_report_in_browser(browser, shots, engines, tmp_path):
     pixels = png_pixels(png)[..., :3]
     reddish = (pixels[..., 0] > 0.55) & (pixels[..., 1] < 0.3) & (pixels[..., 2] < 0.3)
     assert reddish.sum() > 100, "the flag is not drawn in red"
+
+
+def test_table_page_in_browser(browser, shots, engines, tmp_path):
+    """table.html: the page keeps the window's width (the wide table scrolls in its own box), the heat maps
+    say what bound each cell, and each cell's value and name lead to its report."""
+    from tavrin.table import run_table
+
+    matrix = tmp_path / "matrix.yaml"
+    matrix.write_text(f"base: {EXAMPLES / 'fueling_quick_2tank' / 'case.yaml'}\naxes:\n"
+                      "  ambient_temperature: [25 degC, 30 degC]\n  initial_pressure: 20 MPa\n"
+                      "  precooling: -40 degC\n")
+    run = run_table(matrix, tmp_path / "out", workers=2)
+    page = tmp_path / "out" / "table.html"
+    browser.navigate(page.as_uri())
+    assert browser.evaluate("document.readyState") == "complete" and browser.console_errors() == []
+    # The heat maps' images are inline (data: URLs); nothing else is fetched.
+    assert [u for u in browser.requested_urls() if not u.startswith("data:")] == [page.as_uri()]
+    widths = browser.evaluate("""({page: document.documentElement.scrollWidth, window: innerWidth,
+        box: document.querySelector('div.scroll').scrollWidth, shown: document.querySelector('div.scroll').clientWidth})""")
+    assert widths["page"] <= widths["window"], widths  # no sideways scrolling of the page
+    assert widths["box"] > widths["shown"], widths  # the table is wider than its box, which scrolls
+    links = browser.evaluate("[...document.querySelectorAll('div.scroll a')].map(a => a.getAttribute('href'))")
+    assert links == [f"{cell}/report.html" for cell in run.table["cell"]]
+    svg_links = browser.evaluate("[...document.querySelectorAll('figure svg a')].map(a => a.getAttribute('xlink:href') || a.getAttribute('href'))")
+    assert set(svg_links) == set(links)  # the values of each cell in both maps
+    for href in links:
+        assert (tmp_path / "out" / href).is_file()
+    boxes = browser.evaluate(FIGURE_BOXES)
+    assert len(boxes) == 1
+    box = boxes[0]
+    png = browser.screenshot(box["x"], box["y"], box["width"], box["height"])
+    (shots / "table-heat-maps.png").write_bytes(png)
+    pixels = png_pixels(png)[..., :3]
+    assert len(np.unique((pixels * 255).astype(np.uint8).reshape(-1, 3), axis=0)) > 30
+    assert "Under each value, what bound APRRoptimal" in page.read_text()
+    # A cell's report opens like any fill report.
+    load(browser, tmp_path / "out" / links[0])
+    assert browser.evaluate("document.querySelectorAll('figure.plot').length") == 6

@@ -216,6 +216,11 @@ def test_one_bad_cell_fails_alone(tmp_path, counted_engine, capsys):
     assert table["APRRoptimal [MPa/min]"].notna().tolist() == [True, False]
     page = (tmp_path / "out" / "table.html").read_text()
     assert "Failed cells" in page and message in page
+    # The finished cell has its report, linked from the table; the failed one has none.
+    done, bad = "Tamb=30C_Pini=20MPa_fueling_quick_2tank", "Tamb=30C_Pini=36MPa_fueling_quick_2tank"
+    assert (tmp_path / "out" / done / "report.html").is_file() and not (tmp_path / "out" / bad / "report.html").exists()
+    assert f'<a href="{done}/report.html">{done}</a>' in page and f'href="{bad}/report.html"' not in page
+    assert '<div class="scroll"><table>' in page
     # The finished cell is kept; the bad one is tried again (and fails again) without an engine start.
     assert cli.main(["table", str(matrix), "-o", str(tmp_path / "out")]) == 1
     assert counted_engine() == 1
