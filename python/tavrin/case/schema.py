@@ -65,7 +65,7 @@ def _line(kind: str) -> Map:
                 help="the end fitting: kind and flow_coefficient",
                 fields={
                     "kind": Choice(help="kind of end fitting", values=FITTING_KINDS),
-                    "flow_coefficient": Number(help="flow coefficient above 0 (meaning set by the valve model)", low=0.0),
+                    "flow_coefficient": Number(help="flow coefficient above 0 (meaning set by the valve model), e.g. '0.5'", low=0.0),
                     "name": Text(help="name of the fitting", default=None),
                 },
             ),

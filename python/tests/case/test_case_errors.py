@@ -89,6 +89,9 @@ BAD_CASES = [
     (FILL, "peak_flow: 2 g/s", "peak_flow: 2,5 g/s",
      "20: station.limits.peak_flow: '2,5 g/s' has an unknown unit ',5 g/s'; write a mass flow like '60 g/s' "
      "(decimals with a point)"),
+    (FILL, "{kind: nozzle, flow_coefficient: 1,", "{kind: nozzle, flow_coefficient: one,",
+     "67: flow_path.fitting.flow_coefficient: 'one' is not a number; flow coefficient above 0 (meaning set by the "
+     "valve model), e.g. '0.5'"),
     # A kind named by a word people use for it suggests that kind, not the nearest spelling.
     (FILL, "kind: fill", "kind: fueling", "2: kind: 'fueling' is not one of 'fill', 'defuel'; did you mean 'fill'?"),
     (FILL, "kind: fill", "kind: defueling", "2: kind: 'defueling' is not one of 'fill', 'defuel'; did you mean 'defuel'?"),
