@@ -42,6 +42,7 @@ def summary_lines(folder: Path, lowest_gas_temperature: float | None = None) -> 
             lines.append(f"  {row['Tcool [degC]']:12.1f}  {'--':>21}  {NO_ANSWER}: {row['note']}")
         else:
             lines.append(f"  {row['Tcool [degC]']:12.1f}  {row['APRRoptimal [MPa/min]']:21.3f}  {row['bound by']}")
+    lines += _bound_notes(found.points)
     if found.unanswered and not found.points:
         lines.append(f"no sweep point has an answer, so there are no result files; the engine's lines are in "
                      f"{folder / UNANSWERED_NAME}")
@@ -49,6 +50,26 @@ def summary_lines(folder: Path, lowest_gas_temperature: float | None = None) -> 
         lines.append(f"{len(found.unanswered)} of {len(table)} sweep points without an answer (listed in "
                      f"{folder / UNANSWERED_NAME})")
     return lines + [f"results in {folder}"]
+
+
+def _bound_notes(points) -> list[str]:
+    """One line for each kind of answer whose label alone could mislead: a peak flow below its limit, a
+    starting ramp rate kept, the lower bound of the search."""
+    from tavrin.results.layout import LOWER_BOUND, PEAK_FLOW_BAND, STARTING_RATE
+
+    lines = []
+    flow = [p for p in points if p.bound_by == "peak flow"]
+    if flow:
+        peaks = ", ".join(f"{p.summary['Peak mass flow rate [g/s]']:.2f}" for p in flow)
+        limit = flow[0].summary["Allowable peak mass flow rate [g/s]"]
+        lines.append(f"  peak flow: the search accepts a peak {PEAK_FLOW_BAND[0]:g} to {PEAK_FLOW_BAND[1]:g} g/s below "
+                     f"the allowable {limit:.2f} g/s (here {peaks} g/s)")
+    if any(p.bound_by == STARTING_RATE for p in points):
+        lines.append("  starting ramp rate: the hottest gas stayed below the target at the ramp rate the search "
+                     "started from; ramp_rate.initial (or maximum) is the ceiling of the search")
+    if any(p.bound_by == LOWER_BOUND for p in points):
+        lines.append("  lower bound: the target was exceeded even at ramp_rate.lower_bound")
+    return lines
 
 
 def run_kind(args, kind: str) -> int:

@@ -265,7 +265,13 @@ def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
     assert table["APRRmfr [MPa/min]"].isna().tolist() == [False, True]
     from tavrin.cli.fill import summary_lines as terminal_lines
 
-    assert terminal_lines(fill_copy)[2] == "         -30.0                 26.719  starting ramp rate (target not reached)"
+    printed = terminal_lines(fill_copy)
+    assert printed[2] == "         -30.0                 26.719  starting ramp rate (target not reached)"
+    peak = fill.points[0].summary["Peak mass flow rate [g/s]"]
+    assert printed[3:5] == [
+        f"  peak flow: the search accepts a peak 0.25 to 0.5 g/s below the allowable 2.00 g/s (here {peak:.2f} g/s)",
+        "  starting ramp rate: the hottest gas stayed below the target at the ramp rate the search started from; "
+        "ramp_rate.initial (or maximum) is the ceiling of the search"]
 
 
 def one_tank(folder):
