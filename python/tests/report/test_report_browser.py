@@ -228,3 +228,27 @@ def test_table_page_in_browser(browser, shots, engines, tmp_path):
     # A cell's report opens like any fill report.
     load(browser, tmp_path / "out" / links[0])
     assert browser.evaluate("document.querySelectorAll('figure.plot').length") == 6
+
+
+def test_defueling_below_the_lowest_allowed_temperature_in_browser(browser, shots, engines, tmp_path):
+    """The 70 MPa one-tank discharge cools its gas to about -72 degC: flagged in red above the summary, and
+    the -40 degC line drawn in the temperature figure."""
+    from tavrin import cli
+
+    out = tmp_path / "out"
+    assert cli.main(["defuel", str(EXAMPLES / "defueling_70mpa_1tank" / "case.yaml"), "-o", str(out), "--report"]) == 0
+    load(browser, out / "report.html")
+    flag = browser.evaluate("""(() => { const r = document.querySelector('p.flag').getBoundingClientRect();
+        return {x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height}; })()""")
+    png = browser.screenshot(flag["x"], flag["y"], flag["width"], flag["height"])
+    (shots / "defuel-flag.png").write_bytes(png)
+    pixels = png_pixels(png)[..., :3]
+    assert ((pixels[..., 0] > 0.55) & (pixels[..., 1] < 0.3) & (pixels[..., 2] < 0.3)).sum() > 100
+    box = {b["key"]: b for b in browser.evaluate(FIGURE_BOXES)}["temperatures"]
+    assert flag["y"] < box["y"]
+    png = browser.screenshot(box["x"], box["y"], box["width"], box["height"])
+    (shots / "defuel-below-lowest.png").write_bytes(png)
+    pixels = png_pixels(png)[..., :3]
+    red = np.all(np.abs(pixels - np.array([1.0, 0.0, 0.0])) < 0.05, axis=2)
+    # The dash-dot limit: a row of the plot that is red over a good part of its width.
+    assert (red.sum(axis=1) > 0.15 * red.shape[1]).any(), "no red line across the temperature figure"
