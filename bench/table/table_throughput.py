@@ -19,7 +19,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "python"))
 
 from tavrin import engine  # noqa: E402
-from tavrin.tables import run_table  # noqa: E402
+from tavrin.table import run_table  # noqa: E402
 
 MATRIX = """\
 base: {base}

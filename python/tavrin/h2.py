@@ -30,6 +30,13 @@ __all__ = ["density", "enthalpy", "entropy", "cp", "cv", "speed_of_sound", "visc
            "temperature", "pressure"]
 
 _ZERO_CELSIUS = 273.15  # K
+
+
+def _raw(name: str):
+    """A routine of tavrin.hyprop by its name (the native module's names are not known before it loads)."""
+    return getattr(hyprop, name)
+
+
 # The library's unit codes that are not Pa and K: (pressure factor to the library's unit, temperature
 # offset to it). Any other code means Pa and K.
 _SWITCH = {1: (1e-5, -_ZERO_CELSIUS), 2: (1e-5, 0.0), 3: (1.0, -_ZERO_CELSIUS)}
@@ -40,20 +47,21 @@ _UNITS = {"p": "pascal", "T": "kelvin", "rho": "kilogram / meter ** 3", "h": "jo
 
 
 def _magnitudes(**given):
-    """The arguments as float arrays in SI units, and the pint registry of the first quantity given."""
-    registry = None
+    """The arguments as float arrays in SI units, and the quantity class of the first pint quantity given
+    (each unit registry has its own; a result made with it can be combined with the caller's quantities)."""
+    quantity = None
     out = {}
     for name, value in given.items():
         if hasattr(value, "to") and hasattr(value, "magnitude") and hasattr(value, "units"):
-            registry = registry or value._REGISTRY  # noqa: SLF001 (the quantity's own registry)
+            quantity = quantity or type(value)
             value = value.to(_UNITS[name]).magnitude
         out[name] = np.asarray(value, dtype=float)
-    return out, registry
+    return out, quantity
 
 
-def _result(value, registry, unit: str):
+def _result(value, quantity, unit: str):
     value = float(value) if np.ndim(value) == 0 else np.asarray(value)
-    return value if registry is None else registry.Quantity(value, unit)
+    return value if quantity is None else quantity(value, unit)
 
 
 def _library(p, T):
@@ -78,7 +86,7 @@ def density(*, p, T):
 
     Example: ``h2.density(p=70e6, T=288.15)`` gives 40.288... kg/m3.
     """
-    return _of_p_t(hyprop.DVPT, p, T, "kilogram / meter ** 3", lambda v: 1.0 / v)
+    return _of_p_t(_raw("DVPT"), p, T, "kilogram / meter ** 3", lambda v: 1.0 / v)
 
 
 def enthalpy(*, p, T):
@@ -86,7 +94,7 @@ def enthalpy(*, p, T):
 
     Example: ``h2.enthalpy(p=70e6, T=288.15)`` gives about 4.495e6 J/kg.
     """
-    return _of_p_t(hyprop.DHPT, p, T, "joule / kilogram")
+    return _of_p_t(_raw("DHPT"), p, T, "joule / kilogram")
 
 
 def entropy(*, p, T):
@@ -94,7 +102,7 @@ def entropy(*, p, T):
 
     Example: ``h2.entropy(p=70e6, T=288.15)`` gives about 4.264e4 J/(kg K).
     """
-    return _of_p_t(hyprop.DSPT, p, T, "joule / (kilogram * kelvin)")
+    return _of_p_t(_raw("DSPT"), p, T, "joule / (kilogram * kelvin)")
 
 
 def cp(*, p, T):
@@ -102,7 +110,7 @@ def cp(*, p, T):
 
     Example: ``h2.cp(p=70e6, T=288.15)`` gives about 1.508e4 J/(kg K).
     """
-    return _of_p_t(hyprop.DCPPT, p, T, "joule / (kilogram * kelvin)")
+    return _of_p_t(_raw("DCPPT"), p, T, "joule / (kilogram * kelvin)")
 
 
 def cv(*, p, T):
@@ -110,7 +118,7 @@ def cv(*, p, T):
 
     Example: ``h2.cv(p=70e6, T=288.15)`` gives about 1.04e4 J/(kg K).
     """
-    return _of_p_t(hyprop.DCVPT, p, T, "joule / (kilogram * kelvin)")
+    return _of_p_t(_raw("DCVPT"), p, T, "joule / (kilogram * kelvin)")
 
 
 def speed_of_sound(*, p, T):
@@ -118,7 +126,7 @@ def speed_of_sound(*, p, T):
 
     Example: ``h2.speed_of_sound(p=70e6, T=288.15)`` gives about 1898 m/s.
     """
-    return _of_p_t(hyprop.DWPT, p, T, "meter / second")
+    return _of_p_t(_raw("DWPT"), p, T, "meter / second")
 
 
 def viscosity(*, p, T):
@@ -126,7 +134,7 @@ def viscosity(*, p, T):
 
     Example: ``h2.viscosity(p=70e6, T=288.15)`` gives about 1.096e-5 Pa s.
     """
-    return _of_p_t(hyprop.DAMUPT, p, T, "pascal * second")
+    return _of_p_t(_raw("DAMUPT"), p, T, "pascal * second")
 
 
 def conductivity(*, p, T):
@@ -134,7 +142,7 @@ def conductivity(*, p, T):
 
     Example: ``h2.conductivity(p=70e6, T=288.15)`` gives about 0.245 W/(m K).
     """
-    return _of_p_t(hyprop.DALMPT, p, T, "watt / (meter * kelvin)")
+    return _of_p_t(_raw("DALMPT"), p, T, "watt / (meter * kelvin)")
 
 
 def temperature(*, p, h=None, s=None):
@@ -145,7 +153,7 @@ def temperature(*, p, h=None, s=None):
     """
     if (h is None) == (s is None):
         raise TypeError("temperature() takes p and exactly one of h= or s=")
-    name, value, routine = ("h", h, hyprop.DTPH) if h is not None else ("s", s, hyprop.DTPS)
+    name, value, routine = ("h", h, _raw("DTPH")) if h is not None else ("s", s, _raw("DTPS"))
     args, registry = _magnitudes(p=p, **{name: value})
     code = hyprop.current_settings()[0]
     lib_p, _ = _library(args["p"], 0.0)
@@ -163,7 +171,7 @@ def pressure(*, rho, T):
     args, registry = _magnitudes(rho=rho, T=T)
     code = hyprop.current_settings()[0]
     _, lib_t = _library(0.0, args["T"])
-    value = hyprop.DPTV(lib_t, 1.0 / args["rho"])
+    value = _raw("DPTV")(lib_t, 1.0 / args["rho"])
     if code in _SWITCH and _SWITCH[code][0] != 1.0:
         value = value / _SWITCH[code][0]  # the library's bar back to Pa
     return _result(value, registry, "pascal")

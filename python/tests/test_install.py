@@ -14,7 +14,9 @@ ROOT = Path(__file__).resolve().parents[2]
 
 def first_command() -> str:
     text = (ROOT / "README.md").read_text()
-    return re.search(r"```sh\n(.*?)\n```", text, re.S).group(1)
+    match = re.search(r"```sh\n(.*?)\n```", text, re.S)
+    assert match, "no sh block in the README"
+    return match.group(1)
 
 
 def test_the_first_command_builds_the_module_and_the_library():
@@ -48,7 +50,8 @@ def test_the_installed_tree_works_with_debians_python(installed):
     site = next(installed.glob("lib/python3*/dist-packages"))
     module_built = os.environ.get("TAVRIN_HYPROP_MODULE", "built") == "built"
     script = ("import tavrin, tavrin.results, tavrin.report\n"
-              + ("from tavrin import h2, hyprop\nprint(round(h2.density(p=70e6, T=288.15), 3))\n" if module_built else ""))
+              + ("from tavrin import h2, hyprop\nprint(round(h2.density(p=70e6, T=288.15), 3))\n"
+                 if module_built else ""))
     done = subprocess.run(["/usr/bin/python3", "-c", script], capture_output=True, text=True, cwd=installed,
                           env={"PATH": "/usr/bin:/bin", "PYTHONPATH": str(site), "HOME": str(installed)})
     assert done.returncode == 0, done.stderr

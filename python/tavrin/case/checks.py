@@ -60,7 +60,8 @@ def check_case(case, tree, fail) -> None:
         if f.stop_quantity == "pressure":
             ends.append(("stop.pressure", f.stop_value, stop.value_line["pressure"]))
         starts = [("initial_state.pressure", f.initial_pressure, state.value_line["pressure"])]
-        starts += [(f"tanks.{t.name}.initial_pressure", t.initial_pressure, tanks[t.name].value_line["initial_pressure"])
+        starts += [(f"tanks.{t.name}.initial_pressure", t.initial_pressure,
+                    tanks[t.name].value_line["initial_pressure"])
                    for t in case.tanks.values() if t.initial_pressure is not None]
         for key, start, line in starts:
             for end_key, end, _ in ends:

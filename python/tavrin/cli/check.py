@@ -39,12 +39,17 @@ def faults(path: str | Path) -> list[str]:
         checker = rules.Checker(source, named, collect=True)
         checker.check(tree, top, "", tree.line)
         if checker.errors:
-            return sorted(checker.errors, key=lambda m: int(_LINE.match(m).group(1)) if _LINE.match(m) else 0)
+            return sorted(checker.errors, key=_line_of)
     try:
         case_from_tree(tree, source)
     except TavrinError as error:
         return [str(error)]
     return []
+
+
+def _line_of(message: str) -> int:
+    match = _LINE.match(message)
+    return int(match.group(1)) if match else 0
 
 
 def run(args) -> int:

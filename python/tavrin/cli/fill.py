@@ -24,12 +24,13 @@ def summary_lines(folder: Path, lowest_gas_temperature: float | None = None) -> 
     allowed gas temperature (default -40 degC)."""
     try:
         from tavrin.results.layout import NO_ANSWER, UNANSWERED_NAME
+        from tavrin.results.model import DefuelResults
         from tavrin.results.read import read
     except ImportError:  # the results reader is not installed: name the folder only
         return [f"results in {folder}"]
 
     found = read(folder)
-    if not hasattr(found, "summary_table"):
+    if isinstance(found, DefuelResults):
         if len(found.series):
             from tavrin.results.defuel_summary import summarize
 

@@ -76,32 +76,38 @@ tanks:
 flow_path:                         # from the station outlet to the tanks; each line: pipes, an end
   name: Dispenser piping           # fitting, then one of next / branches / tank
   pipes:
-    - {{inner_diameter: 8 mm, outer_diameter: 14.3 mm, length: 8 m, bends: 4, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
+    - {{inner_diameter: 8 mm, outer_diameter: 14.3 mm, length: 8 m, bends: 4,
+       material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
   fitting: {{kind: breakaway, flow_coefficient: 1, name: Breakaway}}
   next:
     name: Hose
     pipes:
-      - {{inner_diameter: 6.4 mm, outer_diameter: 19 mm, length: 4 m, bends: 0, material: hose, outer_heat_transfer: 5 W/(m^2*K)}}
+      - {{inner_diameter: 6.4 mm, outer_diameter: 19 mm, length: 4 m, bends: 0,
+         material: hose, outer_heat_transfer: 5 W/(m^2*K)}}
     fitting: {{kind: nozzle, flow_coefficient: 1, name: Nozzle}}
     next:
       name: Vehicle piping         # a fill has exactly one receptacle
       pipes:
-        - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 2.5 m, bends: 3, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
+        - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 2.5 m, bends: 3,
+           material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
       fitting: {{kind: receptacle, flow_coefficient: 1, name: Receptacle}}
       next:
         name: Manifold line
         pipes:
-          - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 0.3 m, bends: 0, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
+          - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 0.3 m, bends: 0,
+             material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
         fitting: {{kind: manifold, flow_coefficient: 1, name: Manifold}}
         branches:                  # two or more lines in parallel, each ending at a tank valve
           - name: Tank 1 line
             pipes:
-              - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 0.5 m, bends: 1, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
+              - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 0.5 m, bends: 1,
+                 material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
             fitting: {{kind: tank valve, flow_coefficient: 0.5, name: Tank 1 valve}}
             tank: Tank 1
           - name: Tank 2 line
             pipes:
-              - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 1.2 m, bends: 2, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
+              - {{inner_diameter: 6 mm, outer_diameter: 9.5 mm, length: 1.2 m, bends: 2,
+                 material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}}
             fitting: {{kind: tank valve, flow_coefficient: 0.5, name: Tank 2 valve}}
             tank: Tank 2
 """
@@ -132,12 +138,14 @@ tanks:
 flow_path:                         # from the regulator side to the tank; pipes have no bends here
   name: Regulator line
   pipes:
-    - {{inner_diameter: 5 mm, outer_diameter: 6.35 mm, length: 1 m, material: stainless steel, outer_heat_transfer: 6 W/(m^2*K)}}
+    - {{inner_diameter: 5 mm, outer_diameter: 6.35 mm, length: 1 m,
+       material: stainless steel, outer_heat_transfer: 6 W/(m^2*K)}}
   fitting: {{kind: breakaway, flow_coefficient: 0.2}}
   next:
     name: Tank line
     pipes:
-      - {{inner_diameter: 5 mm, outer_diameter: 6.35 mm, length: 0.5 m, material: stainless steel, outer_heat_transfer: 6 W/(m^2*K)}}
+      - {{inner_diameter: 5 mm, outer_diameter: 6.35 mm, length: 0.5 m,
+         material: stainless steel, outer_heat_transfer: 6 W/(m^2*K)}}
     fitting: {{kind: tank valve, flow_coefficient: 0.2}}
     tank: Tank 1
 """

@@ -10,10 +10,11 @@ Each entry is ``KEY=COLUMN`` or ``KEY=COLUMN[UNIT]`` with KEY ``time``, ``p`` or
 unit (s, min, h; MPa, bar, kPa, psi, Pa; degC, K, degF). A key left out takes, in order, the first,
 second or third column. Without [UNIT] the unit is the one in brackets at the end of the column name
 ("P_station [bar]"); a pressure or temperature column without a unit is refused, a time without one is
-in s. The times may start anywhere; they are counted from the first row. The log is checked and converted to the engine's log format (s, MPa, degC, time from 0);
-every other column is left alone, and ``--compare`` lays any of them over the simulated curves in the
-report: ``--compare 'T_tank1[degC]=tank #1 gas temp'`` (log column, optional unit, then the simulated
-column by its name or a part of it that fits one column).
+in s. The times may start anywhere; they are counted from the first row. The log is checked and converted
+to the engine's log format (s, MPa, degC, time from 0); every other column is left alone, and
+``--compare`` lays any of them over the simulated curves in the report:
+``--compare 'T_tank1[degC]=tank #1 gas temp'`` (log column, optional unit, then the simulated column by its
+name or a part of it that fits one column).
 """
 
 from __future__ import annotations
@@ -66,7 +67,7 @@ def run(args) -> int:
     from tavrin.case.load import load_case
     from tavrin.engine.replay import default_out_dir, replay
     from tavrin.measured.columns import parse_columns, parse_compare, resolve_pair
-    from tavrin.measured.station_log import read_log_rows
+    from tavrin.files import read_csv_rows
     from tavrin.report.replay import write_replay_report
 
     case = load_case(args.case)
@@ -75,7 +76,7 @@ def run(args) -> int:
     if pairs and not args.report:
         raise TavrinError("--compare lays log columns over the report's curves: give --report as well")
     if pairs:
-        header = [cell.strip() for cell in (read_log_rows(Path(args.station_log)) or [[]])[0]]
+        header = [cell.strip() for cell in (read_csv_rows(Path(args.station_log), "the station log") or [[]])[0]]
         pairs = [resolve_pair(pair, header, args.station_log) for pair in pairs]
     out = Path(args.output) if args.output else default_out_dir(case, Path(args.station_log))
     try:

@@ -36,7 +36,7 @@ class FillProgress:
         self.point = 0  # 1-based index of the current sweep point
         self.point_started = self.started
         self.done_times: list[float] = []
-        self.tcool = None
+        self.tcool: float | None = None
         self.run = 0
         self.percent = 0.0
         self.exporting = False

@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+from typing import Any
+
 from tavrin.report.figures import (
     HOSE_COLOUR,
     LIMIT_COLOUR,
@@ -92,7 +94,8 @@ def defuel_figures(defuel: DefuelResults, overlay: Overlay, png_dir, png_stem,
         ax.plot([summary.lowest_gas_at], [summary.lowest_gas], marker="X", color=LIMIT_COLOUR, linestyle="none",
                 markersize=10, label=f"lowest gas {summary.lowest_gas:.1f} °C: below the allowed")
         caption = (f"The gas went below the lowest allowed temperature of {summary.lowest_allowed:g} °C from "
-                   f"t = {summary.crossed_at:g} s, down to {summary.lowest_gas:.1f} °C (tank #{summary.lowest_gas_tank}).")
+                   f"t = {summary.crossed_at:g} s, down to {summary.lowest_gas:.1f} °C "
+                   f"(tank #{summary.lowest_gas_tank}).")
     finish_axes(ax, "Gas and wall temperatures", "Time [s]", "Temperature [°C]")
     add(fig, "temperatures", "Gas and wall temperatures", caption)
 
@@ -120,11 +123,12 @@ def defuel_summary_html(defuel: DefuelResults, sheet_values, lowest_allowed: flo
         flag = (f'<p class="flag" id="below-lowest">Below the lowest allowed gas temperature: the gas went below '
                 f"{summary.lowest_allowed:g} °C from t = {summary.crossed_at:g} s, down to {summary.lowest_gas:.1f} °C "
                 f"(tank #{summary.lowest_gas_tank}).</p>")
-    rows = [["Last row time [s]", float(s["Time [s]"].iloc[-1])],
-            ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())],
-            ["Lowest allowed gas temp [degC]", summary.lowest_allowed],
-            ["Lowest gas temp [degC]", f"{summary.lowest_gas:.3f} (tank #{summary.lowest_gas_tank}), "
-                                       + ("BELOW the allowed" if summary.crossed else "within")]]
+    rows: list[list[Any]] = [
+        ["Last row time [s]", float(s["Time [s]"].iloc[-1])],
+        ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())],
+        ["Lowest allowed gas temp [degC]", summary.lowest_allowed],
+        ["Lowest gas temp [degC]", f"{summary.lowest_gas:.3f} (tank #{summary.lowest_gas_tank}), "
+                                   + ("BELOW the allowed" if summary.crossed else "within")]]
     for n in defuel.tanks:
         gas = s[f"Vehicle tank #{n} gas temp [degC]"]
         liner = s[f"Vehicle tank #{n} liner surface temp [degC]"]
@@ -132,8 +136,9 @@ def defuel_summary_html(defuel: DefuelResults, sheet_values, lowest_allowed: flo
         rows.append([f"Tank #{n} lowest liner surface temp [degC]", float(liner.min())])
         rows.append([f"Tank #{n} final gas press [MPa]", float(s[f'Vehicle tank #{n} gas press [MPa]'].iloc[-1])])
         rows.append([f"Tank #{n} final SOC [%]", float(s[f'Vehicle tank #{n} SOC [-]'].iloc[-1])])
-    if defuel.stop_criterion is not None:
-        name, unit = defuel.stop_quantity
+    quantity = defuel.stop_quantity  # None without a sheet
+    if defuel.stop_criterion is not None and quantity is not None:
+        name, unit = quantity
         columns = {0: "gas press [MPa]", 1: "gas temp [degC]"}.get(defuel.stop_criterion, "SOC [-]")
         final = max(s[f"Vehicle tank #{n} {columns}"].iloc[-1] for n in defuel.tanks)
         rows.insert(0, ["Stop quantity", f"largest tank {name} [{unit}]"])

@@ -96,11 +96,11 @@ def inline_svg(text: str, prefix: str) -> str:
 def keep_lines_inside(ax, margin: float = 0.03) -> None:
     """Widen the y range so that no curve or limit line lies on or beyond its edge (a line on the frame
     is half hidden by it): every line's values end at least ``margin`` of the range inside."""
-    values = []
+    parts = []
     for line in ax.get_lines():
         y = np.asarray(line.get_ydata(), dtype=float)
-        values.append(y[np.isfinite(y)])
-    values = np.concatenate(values) if values else np.array([])
+        parts.append(y[np.isfinite(y)])
+    values = np.concatenate(parts) if parts else np.array([])
     if values.size == 0:
         return
     low, high = ax.get_ylim()

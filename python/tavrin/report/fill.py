@@ -281,8 +281,9 @@ def fill_summary_html(fill: FillResults) -> str:
     # What the fill took and gave, beside the nominal t-final (counted at APRRoptimal from the initial to
     # the nominal end pressure).
     after = [row[0] for row in rows].index(column_label("t-final [s]")) + 1
-    rows[after:after] = [["Fill duration [s]"] + [fill_duration(p) for p in fill.points],
-                         ["Delivered mass [kg]"] + [delivered_mass(p) for p in fill.points]]
+    derived: list[list] = [["Fill duration [s]"] + [fill_duration(p) for p in fill.points],
+                           ["Delivered mass [kg]"] + [delivered_mass(p) for p in fill.points]]
+    rows[after:after] = derived
     attrs[after:after] = [[""] + [f' data-derived="duration" data-tcool="{p.tcool:.1f}"' for p in fill.points],
                           [""] + [f' data-derived="mass" data-tcool="{p.tcool:.1f}"' for p in fill.points]]
     table = html_table(header, rows, attrs, cls="summary")

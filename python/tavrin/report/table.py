@@ -15,10 +15,10 @@ from pathlib import Path
 import numpy as np
 import pandas as pd
 
-from tavrin import __version__
+from tavrin.version import __version__
 from tavrin.files import write_atomic
 from tavrin.report.figures import Figure, figure_svg, new_figure
-from tavrin.report.page import STYLE, esc, figure_html
+from tavrin.report.page import esc, figure_html, page_html
 from tavrin.results.layout import LOWER_BOUND, NOT_BOUND, STARTING_RATE, TARGET
 from tavrin.table.cells import NOT_BOUND_COLUMNS
 
@@ -87,7 +87,8 @@ def heat_maps(rows: pd.DataFrame, system: str, tcool: float, ambient: list, pres
         fig.colorbar(image, ax=ax, label=label)
     title = f"{system}, precooling {tcool:g} °C"
     svg = figure_svg(fig, key, None, "")
-    return Figure(key, title, svg, f"{title}: APRRoptimal and t-final by ambient temperature and initial pressure. " + BOUND_LEGEND)
+    return Figure(key, title, svg,
+                  f"{title}: APRRoptimal and t-final by ambient temperature and initial pressure. " + BOUND_LEGEND)
 
 
 _INPUTS = ("Tamb [degC]", "Pini [MPa]", "Tcool [degC]", "CHSS [L]")
@@ -188,13 +189,7 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
 
     sections.append(("table", "Table", _table_html(table, reports)))
 
-    links = "".join(f'<li><a href="#{key}">{esc(name)}</a></li>' for key, name, _ in sections)
-    page = [
-        "<!DOCTYPE html>",
-        '<html lang="en"><head><meta charset="utf-8">',
-        '<meta name="viewport" content="width=device-width, initial-scale=1">',
-        f"<title>{esc(title)}</title><style>{STYLE}{TABLE_STYLE}</style></head><body>",
-        f"<h1>{esc(title)}</h1>",
+    intro = (
         f"<p>Matrix <code>{esc(matrix.source.name)}</code>, base case <code>{esc(matrix.base.source.name)}</code>: "
         f"{len(matrix.cells)} cells ({_count(len(matrix.tank_systems), 'tank system')} x "
         f"{_count(len(ambient), 'ambient temperature')} x {_count(len(pressures), 'initial pressure')}), "
@@ -202,12 +197,8 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
         + (f", {_count(len(unanswered), 'precooling temperature')} without an answer" if len(unanswered) else "")
         + f"; tavrin {__version__}. "
         f"Each cell's files and its report are in the folder of the same name beside this page; a cell's name in "
-        f"the table and its value in a heat map link to its report.</p>",
-        f"<nav><ul>{links}</ul></nav>",
-    ]
-    for key, name, body in sections:
-        page.append(f'<section id="{key}"><h2>{esc(name)}</h2>\n{body}\n</section>')
-    page.append("</body></html>\n")
+        f"the table and its value in a heat map link to its report.</p>"
+    )
     path = folder / REPORT_NAME
-    write_atomic(path, "\n".join(page))
+    write_atomic(path, page_html(title, intro, sections, style=TABLE_STYLE))
     return path

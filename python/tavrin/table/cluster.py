@@ -18,7 +18,8 @@ class DaskRunner:
         try:
             from distributed import Client
         except ImportError as error:
-            raise TavrinError(f"--scheduler needs Dask distributed (Debian package python3-distributed): {error}") from error
+            raise TavrinError(f"--scheduler needs Dask distributed (Debian package python3-distributed): "
+                              f"{error}") from error
         if not re.match(r"^(tcp|tls|inproc|ucx)://\S+$", address):
             raise TavrinError(f"--scheduler: '{address}' is not a scheduler address; write it like tcp://HOST:8786")
         self.address = address
@@ -58,7 +59,8 @@ class DaskRunner:
 
         def submit():
             cell, sheet = queue.pop(0)
-            future = self.client.submit(run_cell, sheet, pure=False, key=f"tavrin-cell-{cell.name}-{os.urandom(4).hex()}")
+            key = f"tavrin-cell-{cell.name}-{os.urandom(4).hex()}"
+            future = self.client.submit(run_cell, sheet, pure=False, key=key)
             futures[future.key] = cell
             return future
 

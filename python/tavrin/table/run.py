@@ -60,7 +60,7 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
         folder.mkdir(parents=True, exist_ok=True)
     except OSError as error:
         raise TavrinError(f"{folder}: the table folder cannot be created ({error.strerror})") from error
-    runner = DaskRunner(scheduler, workers) if scheduler else LocalRunner(workers)
+    runner: DaskRunner | LocalRunner = DaskRunner(scheduler, workers) if scheduler else LocalRunner(workers)
     try:
         version = runner.version()
         rows: dict[str, list[dict]] = {}

@@ -29,7 +29,8 @@ BAR_LOG = ("clock [min],P_station [bar],T_gas [K],T_tank3\n"
 
 
 def same_log_in_engine_units(log: StationLog) -> str:
-    return "t,p [MPa],T [degC]\n" + "".join(f"{t!r},{p!r},{T!r}\n" for t, p, T in zip(log.time, log.pressure, log.temperature))
+    rows = zip(log.time, log.pressure, log.temperature)
+    return "t,p [MPa],T [degC]\n" + "".join(f"{t!r},{p!r},{T!r}\n" for t, p, T in rows)
 
 
 def test_replay_of_a_log_in_other_units_equals_the_replay_of_its_conversion(engines, tmp_path):
@@ -90,7 +91,7 @@ def test_report_lays_log_columns_over_the_simulation_with_their_differences(engi
                                       Pair("T_tank3", "tank 3 gas temp")])
     text = page.read_text()
     assert "<h2>Measured and simulated</h2>" in text
-    assert text.count('<figure id="measured-') == 2
+    assert text.count('<figure class="plot" id="measured-') == 2
     rows = re.findall(r"<tr><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)</td>", text)
     largest = {m: float(v) for m, _, v in rows if m in ("P_station [bar]", "T_tank3")}
     assert largest["P_station [bar]"] <= 0.0005

@@ -59,7 +59,8 @@ def test_units_of_the_mapping_and_of_the_header_convert_to_the_engines_units(tmp
 
 def test_values_in_the_engines_units_pass_unchanged(tmp_path):
     values = [0.1, 2.0000000000000004, 35.123456789012345]
-    log = write(tmp_path / "log.csv", "t,p [MPa],T [degC]\n" + "".join(f"{i},{v!r},{-v!r}\n" for i, v in enumerate(values)))
+    log = write(tmp_path / "log.csv",
+                "t,p [MPa],T [degC]\n" + "".join(f"{i},{v!r},{-v!r}\n" for i, v in enumerate(values)))
     got = read_station_log(log, {}, 0.1)
     assert list(got.pressure) == values and list(got.temperature) == [-v for v in values]
     out = write_engine_log(got, tmp_path / "engine.csv")
@@ -79,7 +80,8 @@ def test_values_in_the_engines_units_pass_unchanged(tmp_path):
         ("t,p [%],T\n0,20,25\n1,21,25\n", None,
          "{log}:1: column 'p [%]': '%' is not a pressure unit; write one like 'bar'"),
         ("t,p,T\n0,20,25\n1,21,25\n", ["p=t"], "--columns: the column 't' is given for both time and p"),
-        ("t,p\n0,20\n1,21\n", None, "{log}:1: the log has 2 columns; name the temperature column with --columns T=COLUMN"),
+        ("t,p\n0,20\n1,21\n", None, "{log}:1: the log has 2 columns; name the temperature column with --columns "
+                                    "T=COLUMN"),
     ],
 )
 def test_bad_mapping_names_the_entry_or_the_header(tmp_path, text, columns, message):
@@ -106,7 +108,8 @@ def test_bad_mapping_names_the_entry_or_the_header(tmp_path, text, columns, mess
         ("t,p [bar],T [degC]\n0,150,25\n1,250,25\n",
          "{log}:2: p [bar]: the station pressure 150 bar (15 MPa) at the start is below the tanks' initial "
          "pressure 20 MPa"),
-        ("t [h],p [MPa],T [degC]\n0,20,25\n11,21,25\n", "{log}:3: the log lasts 39600 s, longer than the longest fill of 36000 s"),
+        ("t [h],p [MPa],T [degC]\n0,20,25\n11,21,25\n",
+         "{log}:3: the log lasts 39600 s, longer than the longest fill of 36000 s"),
         # A log in bar and K without units would be read as MPa and degC: refused, with both ways to name them.
         ("t,P,T\n0,210,303\n1,220,300\n",
          "{log}:1: the columns 'P', 'T' name no unit and --columns gives none; name the units in the header "

@@ -44,7 +44,9 @@ def three_tanks(fill_folder, folder):
 
 
 def figure(page: str, key: str) -> str:
-    return re.search(rf'<figure class="plot" id="{re.escape(key)}"[^>]*>(.*?)</figure>', page, re.S).group(1)
+    match = re.search(rf'<figure class="plot" id="{re.escape(key)}"[^>]*>(.*?)</figure>', page, re.S)
+    assert match, f"no figure {key}"
+    return match.group(1)
 
 
 def drawn_labels(svg: str) -> list[str]:
@@ -95,7 +97,8 @@ def test_three_tanks_get_a_temperature_panel_each(fill_folder, tmp_path):
         assert f"tank #{n}, precooling -40.0 °C" in labels
     assert labels.count("MAT") == 3 and sum(label.startswith("target temperature") for label in labels) == 3
     two = report.write_report(fill_folder, output=tmp_path / "two.html").read_text()
-    assert len(set(re.findall(r'id="tcool-40\.0-temperatures-(axes_\d+)"', figure(two, "tcool-40.0-temperatures")))) == 1
+    panels = set(re.findall(r'id="tcool-40\.0-temperatures-(axes_\d+)"', figure(two, "tcool-40.0-temperatures")))
+    assert len(panels) == 1
 
 
 def test_mat_colour_is_far_from_every_tank_colour():

@@ -207,13 +207,15 @@ def test_table_page_in_browser(browser, shots, engines, tmp_path):
     assert browser.evaluate("document.readyState") == "complete" and browser.console_errors() == []
     # The heat maps' images are inline (data: URLs); nothing else is fetched.
     assert [u for u in browser.requested_urls() if not u.startswith("data:")] == [page.as_uri()]
-    widths = browser.evaluate("""({page: document.documentElement.scrollWidth, window: innerWidth,
-        box: document.querySelector('div.scroll').scrollWidth, shown: document.querySelector('div.scroll').clientWidth})""")
+    widths = browser.evaluate("""(() => { const box = document.querySelector('div.scroll');
+        return {page: document.documentElement.scrollWidth, window: innerWidth, box: box.scrollWidth,
+                shown: box.clientWidth}; })()""")
     assert widths["page"] <= widths["window"], widths  # no sideways scrolling of the page
     assert widths["box"] > widths["shown"], widths  # the table is wider than its box, which scrolls
     links = browser.evaluate("[...document.querySelectorAll('div.scroll a')].map(a => a.getAttribute('href'))")
     assert links == [f"{cell}/report.html" for cell in run.table["cell"]]
-    svg_links = browser.evaluate("[...document.querySelectorAll('figure svg a')].map(a => a.getAttribute('xlink:href') || a.getAttribute('href'))")
+    svg_links = browser.evaluate("[...document.querySelectorAll('figure svg a')]"
+                                 ".map(a => a.getAttribute('xlink:href') || a.getAttribute('href'))")
     assert set(svg_links) == set(links)  # the values of each cell in both maps
     for href in links:
         assert (tmp_path / "out" / href).is_file()

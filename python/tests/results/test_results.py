@@ -153,7 +153,7 @@ def replace_field(line_no, column, value):
         (SUMMARY, cut_after_line(24),
          "{folder}/" + SUMMARY + ": the line 'Ambient temp [degC], ...' is missing: the file is cut short or not a "
          "summary"),
-        (SUMMARY, lambda t: t.replace("MAT [degC], 8.362", "MAT [degC], -"),
+        (SUMMARY, lambda t: t.replace("MAT [degC], 8.366", "MAT [degC], -"),
          "{folder}/" + SUMMARY + ":18: MAT [degC]: '-' is not a number"),
         (SUMMARY, lambda t: t.replace(", Tank #7\nMaximum SOC", "\nMaximum SOC"),
          "{folder}/" + SUMMARY + ":16: Maximum gas temp [degC]: expected ', Tank #n' after the value"),
@@ -251,13 +251,13 @@ def test_folder_without_results(tmp_path, make):
 
 def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
     # As if the peak flow had stayed below its limit: APRRstandard, the starting ramp rate, is kept although
-    # the hottest gas stays 1.436 degC below the target.
-    edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.719", "APRRmfr [MPa/min], 0.000"))
+    # the hottest gas stays 1.459 degC below the target.
+    edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.685", "APRRmfr [MPa/min], 0.000"))
     fill = results.read(fill_copy)
     point = fill.points[1]
     assert point.bound_by == "starting ramp rate (target not reached)"
     assert point.note == (
-        "target temperature not reached (1.436 degC below): the search's starting ramp rate was accepted; a "
+        "target temperature not reached (1.459 degC below): the search's starting ramp rate was accepted; a "
         "higher ramp_rate.initial (the ceiling of the search) lets it go faster"
     )
     table = fill.summary_table()
@@ -266,7 +266,7 @@ def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
     from tavrin.cli.fill import summary_lines as terminal_lines
 
     printed = terminal_lines(fill_copy)
-    assert printed[2] == "         -30.0                 26.719  starting ramp rate (target not reached)"
+    assert printed[2] == "         -30.0                 26.685  starting ramp rate (target not reached)"
     peak = fill.points[0].summary["Peak mass flow rate [g/s]"]
     assert printed[3:5] == [
         f"  peak flow: the search accepts a peak 0.25 to 0.5 g/s below the allowable 2.00 g/s (here {peak:.2f} g/s)",
@@ -312,7 +312,8 @@ def test_sweep_points_without_an_answer_are_read_from_unanswered_txt(fill_copy, 
     assert table["Tcool [degC]"].tolist() == answered + [-30.0]
     assert table["bound by"].tolist() == ["peak flow"] * len(answered) + ["no answer"]
     assert table["note"].iloc[-1] == ("APRRhosepress search: at the floor of 5 MPa/min the ending hose pressure is "
-                                      "28.1653 MPa, above the hose pressure limit of 28.16 MPa less its 0.01 MPa margin")
+                                      "28.1653 MPa, above the hose pressure limit of 28.16 MPa less its 0.01 MPa "
+                                      "margin")
     page = report.write_report(fill_copy, output=tmp_path / "r.html").read_text()
     lead = "Sweep points without an answer" if answered else "No sweep point has an answer"
     assert lead in page and "Tcool -30.0 °C: no answer: APRRhosepress search" in page
