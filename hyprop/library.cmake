@@ -143,3 +143,9 @@ install(TARGETS hyprop
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT hyprop
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hyprop
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hyprop COMPONENT hyprop)
+# The tavrin component (the quick start's install) carries the library and its header too, for C and other
+# callers beside the Python module; OPTIONAL, as a build of the engines alone does not make the library.
+install(TARGETS hyprop
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tavrin OPTIONAL
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tavrin OPTIONAL
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hyprop COMPONENT tavrin OPTIONAL)

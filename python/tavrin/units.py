@@ -79,16 +79,27 @@ def parse_unit(unit_text: str) -> pint.Unit:
     return unit
 
 
+def _a(name: str) -> str:
+    return f"{'an' if name[0] in 'aeiou' else 'a'} {name}"
+
+
 def to_sheet(value, dim: Dimension) -> float:
     """A case-file value ("8 mm" or a bare number for dimensionless SOC) in the sheet unit of ``dim``."""
     if isinstance(value, bool) or not isinstance(value, (str, int, float)):
         raise UnitProblem(f"is not a {dim.name}; write a number with its unit, e.g. '{dim.example}'")
     if isinstance(value, (int, float)):
         raise UnitProblem(f"has no unit; write a {dim.name} with its unit, e.g. '{dim.example}'")
-    number, unit_text = split_quantity(value)
+    try:
+        number, unit_text = split_quantity(value)
+    except UnitProblem as problem:
+        raise UnitProblem(f"{problem}; write {_a(dim.name)} like '{dim.example}'") from None
     if not unit_text:
         raise UnitProblem(f"has no unit; write a {dim.name} with its unit, e.g. '{dim.example}'")
-    unit = parse_unit(unit_text)
+    try:
+        unit = parse_unit(unit_text)
+    except UnitProblem as problem:
+        comma = " (decimals with a point)" if unit_text[:1] == "," else ""
+        raise UnitProblem(f"{problem}; write {_a(dim.name)} like '{dim.example}'{comma}") from None
     target = ureg.Unit(dim.sheet_unit)
     if unit.dimensionality != target.dimensionality:
         raise UnitProblem(f"is not a {dim.name} (unit '{unit_text}'); write it like '{dim.example}'")
@@ -98,7 +109,7 @@ def to_sheet(value, dim: Dimension) -> float:
         raise UnitProblem(f"is a temperature difference: write it in K or delta_degC, e.g. '{dim.example}'")
     magnitude = float(number)
     if not math.isfinite(magnitude):
-        raise UnitProblem("is not a finite number")
+        raise UnitProblem(f"is not a finite number; write {_a(dim.name)} like '{dim.example}'")
     if unit == target:
         return magnitude
     quantity = ureg.Quantity(magnitude, unit)

@@ -10,7 +10,7 @@ import difflib
 from pathlib import Path
 
 from tavrin import units
-from tavrin.case import rules, schema
+from tavrin.case import checks, rules, schema
 from tavrin.case.model import Case, DefuelSettings, FillSettings, Fitting, Layer, Line, Material, Pipe, Tank
 from tavrin.case.yaml_source import Mapping, load_yaml
 from tavrin.errors import TavrinError
@@ -76,7 +76,8 @@ def case_from_tree(tree, source: str) -> Case:
     if "kind" not in tree:
         raise TavrinError(f"{source}:{tree.line}: case: missing key 'kind' ('fill' or 'defuel')")
     kind_checker = rules.Checker(source, {})
-    kind = kind_checker.check(tree["kind"], rules.Choice(values=("fill", "defuel")), "kind", tree.value_line["kind"])
+    kind = kind_checker.check(tree["kind"], rules.Choice(values=("fill", "defuel"), aliases=schema.KIND_ALIASES),
+                              "kind", tree.value_line["kind"])
     top, named = schema.case_schema(kind)
     checker = rules.Checker(source, named)
     m = checker.check(tree, top, "", tree.line)
@@ -127,14 +128,15 @@ def case_from_tree(tree, source: str) -> Case:
     if kind == "fill":
         st = m["station"]
         pc, rr, lim = st["precooling"], st["ramp_rate"], st["limits"]
+        ceiling = "initial" if "initial" in rr else "maximum"  # two names of the search's starting ramp rate
         if pc["start"] > pc["end"] + 0.1:
             fail(pc.value_line["end"], "station.precooling.end",
                  f"{units.format_number(pc['end'])} degC is below the start "
                  f"({units.format_number(pc['start'])} degC); the sweep runs upward from start to end")
-        if rr["lower_bound"] > rr["initial"]:
+        if rr["lower_bound"] > rr[ceiling]:
             fail(rr.value_line["lower_bound"], "station.ramp_rate.lower_bound",
-                 f"{units.format_number(rr['lower_bound'])} MPa/min is above the initial ramp rate "
-                 f"({units.format_number(rr['initial'])} MPa/min); the search runs downward from it")
+                 f"{units.format_number(rr['lower_bound'])} MPa/min is above the {ceiling} ramp rate "
+                 f"({units.format_number(rr[ceiling])} MPa/min); the search runs downward from it")
         receptacles = [line for line in case.lines() if line.fitting.kind == "receptacle"]
         if len(receptacles) != 1:
             fail(m.value_line["flow_path"], "flow_path",
@@ -143,7 +145,7 @@ def case_from_tree(tree, source: str) -> Case:
         stop_q = "soc" if "soc" in stop else "pressure"
         case.fill = FillSettings(
             state["pressure"], state["tank_temperature"], state["temperature_offset"],
-            pc["start"], pc["end"], pc["step"], pc["ramp_from_ambient"], rr["initial"], rr["lower_bound"],
+            pc["start"], pc["end"], pc["step"], pc["ramp_from_ambient"], rr[ceiling], rr["lower_bound"],
             lim["tank_temperature"], lim["peak_flow"], lim["hose_pressure"], st["valve_model"],
             stop_q, stop[stop_q], stop["soc_reference"], stop["decided_by"], stop["nominal_end_pressure"],
         )
@@ -151,8 +153,11 @@ def case_from_tree(tree, source: str) -> Case:
         ctl = m["control"]
         control = "flow" if "flow" in ctl else "ramp_rate"
         stop_q = next(q for q in ("pressure", "temperature", "soc") if q in stop)
+        limits = m.get("limits") or {}
         case.defuel = DefuelSettings(state["pressure"], state["gas_temperature"], control, ctl[control],
-                                     stop_q, stop[stop_q], stop["soc_reference"])
+                                     stop_q, stop[stop_q], stop["soc_reference"],
+                                     limits.get("lowest_gas_temperature", schema.LOWEST_GAS_TEMPERATURE))
+    checks.check_case(case, m, fail)
     check_limits(case)
     return case
 

@@ -115,6 +115,7 @@ class DefuelSettings:
     stop_quantity: str  # "pressure", "temperature" or "soc"
     stop_value: float  # MPa, degC or %
     soc_reference: float  # MPa
+    lowest_gas_temperature: float = -40.0  # degC, flagged when crossed (schema.LOWEST_GAS_TEMPERATURE)
 
 
 @dataclass

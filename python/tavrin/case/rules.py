@@ -63,6 +63,9 @@ class Boolean(Rule):
 @dataclass
 class Choice(Rule):
     values: tuple = ()
+    # Words people use for a value, to suggest it where spelling alone would suggest another one
+    # ("fueling" is closer in letters to "defuel" than to "fill").
+    aliases: dict = field(default_factory=dict)
 
 
 @dataclass
@@ -182,6 +185,10 @@ def shown(value) -> str:
     return f"'{text}'"
 
 
+class _Collected(Exception):
+    """A fault recorded by a collecting checker: the value that holds it is skipped, its siblings checked."""
+
+
 def _shape(value) -> str:
     if isinstance(value, Mapping):
         return "mapping"
@@ -201,23 +208,42 @@ def _rule_shape(rule: Rule) -> str:
 class Checker:
     """Checks a YAML tree (``tavrin.case.yaml_source``) against rules; every fault is one TavrinError naming the
     file, line, key and value. ``root`` names the whole document in messages, ``base`` is the folder that
-    file names are relative to (default: the source's folder)."""
+    file names are relative to (default: the source's folder). With ``collect`` every fault is recorded in
+    ``errors`` and the checking goes on with the values beside it, instead of stopping at the first."""
 
-    def __init__(self, source: str, rules: dict[str, Rule], root: str = "case", base: Path | None = None):
+    def __init__(self, source: str, rules: dict[str, Rule], root: str = "case", base: Path | None = None,
+                 collect: bool = False):
         self.source = source
         self.rules = rules  # named rules for Ref
         self.root = root
         self.base = base if base is not None else Path(source).parent
+        self.errors: list[str] | None = [] if collect else None
 
     def fail(self, line: int, path: str, text: str):
         where = f"{self.source}:{line}" if line else self.source
-        raise TavrinError(f"{where}: {one_line(path)}: {one_line(text)}")
+        message = f"{where}: {one_line(path)}: {one_line(text)}"
+        if self.errors is not None:
+            self.errors.append(message)
+            raise _Collected
+        raise TavrinError(message)
+
+    def note(self, line: int, path: str, text: str):
+        """A fault after which the checking of the same mapping can go on (unknown or missing keys)."""
+        try:
+            self.fail(line, path, text)
+        except _Collected:
+            pass
 
     def check(self, value, rule: Rule, path: str, line: int):
         if isinstance(rule, Ref):
             rule = self.rules[rule.name]
         method = getattr(self, "_" + type(rule).__name__.lower())
-        return method(value, rule, path, line)
+        if self.errors is None:
+            return method(value, rule, path, line)
+        try:
+            return method(value, rule, path, line)
+        except _Collected:
+            return None
 
     def _quantity(self, value, rule: Quantity, path, line):
         try:
@@ -263,6 +289,8 @@ class Checker:
             hint = ""
             if isinstance(value, str):
                 close = difflib.get_close_matches(value, [str(v) for v in rule.values], n=1)
+                alias = rule.aliases.get(value.strip().lower())
+                close = [alias] if alias else close
                 hint = f"; did you mean '{close[0]}'?" if close else ""
             self.fail(line, path, f"{shown(value)} is not one of {allowed}{hint}")
         return value
@@ -323,7 +351,7 @@ class Checker:
                 if any(key in group for group in rule.exactly_one):
                     continue
                 resolved = self.rules[sub.name] if isinstance(sub, Ref) else sub
-                self.fail(value.line, path or self.root, f"missing key '{key}' ({resolved.help})")
+                self.note(value.line, path or self.root, f"missing key '{key}' ({resolved.help})")
             elif sub.default is not None:
                 out[key] = sub.default
         for group in rule.exactly_one:
@@ -340,7 +368,7 @@ class Checker:
         close = difflib.get_close_matches(str(key), allowed, n=1)
         hint = f"did you mean '{close[0]}'? " if close else ""
         key_path = f"{path}.{key}" if path else str(key)
-        self.fail(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
+        self.note(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
 
     def _mapof(self, value, rule: MapOf, path, line):
         if not isinstance(value, Mapping):

@@ -86,8 +86,8 @@ def _line(kind: str) -> Map:
                 help="the end fitting: kind and flow_coefficient",
                 fields={
                     "kind": Choice(help="kind of end fitting", values=FITTING_KINDS),
-                    "flow_coefficient": Number(help="flow coefficient above 0 (meaning set by the valve model)",
-                                               low=0.0),
+                    "flow_coefficient": Number(help="flow coefficient above 0 (meaning set by the valve model), "
+                                               "e.g. '0.5'", low=0.0),
                     "name": Text(help="name of the fitting", default=None),
                 },
             ),
@@ -121,6 +121,14 @@ def _tank(kind: str) -> Map:
 
 
 SOC_REFERENCES = (70.0, 50.0, 35.0)
+# degC: the usual lower service temperature of vehicle hydrogen tanks; a defueling that takes the gas below
+# it is flagged (the engine runs on regardless).
+LOWEST_GAS_TEMPERATURE = -40.0
+KIND_ALIASES = {
+    "fueling": "fill", "fuelling": "fill", "refueling": "fill", "refuelling": "fill", "filling": "fill",
+    "fuel": "fill", "refuel": "fill", "defueling": "defuel", "defuelling": "defuel", "discharge": "defuel",
+    "discharging": "defuel", "empty": "defuel",
+}
 
 
 def _heat_transfer_check(checker, value, path, line):
@@ -133,7 +141,7 @@ def case_schema(kind: str) -> tuple[Map, dict]:
     """The top-level rule of a case of ``kind`` ('fill' or 'defuel') and the named rules."""
     ambient = _q(units.TEMPERATURE, "ambient temperature, e.g. '25 degC'", low=-60.0, high=60.0, low_open=False)
     top = {
-        "kind": Choice(help="'fill' or 'defuel'", values=("fill", "defuel")),
+        "kind": Choice(help="'fill' or 'defuel'", values=("fill", "defuel"), aliases=KIND_ALIASES),
         "title": Text(help="a one-line title", default=None, free=True),
         "ambient_temperature": ambient,
         "materials": MapOf(help="wall materials by name", item=_material()),
@@ -177,12 +185,16 @@ def case_schema(kind: str) -> tuple[Map, dict]:
                     },
                 ),
                 "ramp_rate": Map(
-                    help="initial and lower_bound of the ramp-rate search",
+                    help="initial (or its other name maximum) and lower_bound of the ramp-rate search",
                     fields={
-                        "initial": _q(units.RAMP_RATE, "first ramp rate tried, e.g. '30 MPa/min'", low=0.0,
-                                      high=1000.0),
+                        # The search starts here and only goes down from it: the ceiling of the search.
+                        "initial": _q(units.RAMP_RATE, "first and highest ramp rate tried, e.g. '30 MPa/min'",
+                                      low=0.0, high=1000.0),
+                        "maximum": _q(units.RAMP_RATE, "the same as initial: the highest ramp rate the search "
+                                      "tries, e.g. '60 MPa/min'", low=0.0, high=1000.0),
                         "lower_bound": _q(units.RAMP_RATE, "lowest ramp rate, e.g. '1 MPa/min'", low=0.0, high=1000.0),
                     },
+                    exactly_one=(("initial", "maximum"),),
                 ),
                 "limits": Map(
                     help="tank_temperature, peak_flow, hose_pressure",
@@ -223,6 +235,15 @@ def case_schema(kind: str) -> tuple[Map, dict]:
                 "gas_temperature": _q(units.TEMPERATURE, "initial tank gas temperature, e.g. '25 degC'", low=-73.15,
                                       high=226.85),
             },
+        )
+        top["limits"] = Map(
+            help="lowest_gas_temperature",
+            fields={
+                "lowest_gas_temperature": _q(
+                    units.TEMPERATURE, "lowest allowed tank gas temperature, flagged when crossed, e.g. '-40 degC'",
+                    low=-273.15, high=226.85, default=LOWEST_GAS_TEMPERATURE),
+            },
+            default=None,
         )
         top["control"] = Map(
             help="flow or ramp_rate",

@@ -7,6 +7,7 @@ import json
 import yaml
 
 from tavrin import units
+from tavrin.case.schema import LOWEST_GAS_TEMPERATURE
 from tavrin.case.model import Case, Line, Tank
 
 
@@ -108,6 +109,10 @@ def case_to_yaml(case: Case) -> str:
         else:
             out.put(1, "soc", _q(d.stop_value, units.SOC))
             out.put(1, "soc_reference", _q(d.soc_reference, units.PRESSURE))
+        if d.lowest_gas_temperature != LOWEST_GAS_TEMPERATURE:
+            out.lines.append("")
+            out.put(0, "limits")
+            out.put(1, "lowest_gas_temperature", _q(d.lowest_gas_temperature, units.TEMPERATURE))
     out.lines.append("")
     out.put(0, "materials")
     for m in case.materials.values():

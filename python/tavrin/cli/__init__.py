@@ -6,6 +6,7 @@ import argparse
 import importlib
 import sys
 
+from tavrin import __version__
 from tavrin.errors import TavrinError
 
 # Subcommand name -> module that provides ``add_arguments(parser)`` and ``run(args) -> int``.
@@ -21,10 +22,13 @@ COMMANDS["replay"] = ("tavrin.cli.replay", "replay a measured station log throug
 COMMANDS["table"] = ("tavrin.cli.table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
 COMMANDS["app"] = ("tavrin.cli.app", "a local web app: set up a case, run it, watch it and read the results")
 COMMANDS["validate"] = ("tavrin.validate.cli", "run the validation suite against published experiments: page and validation.csv")
+COMMANDS["check"] = ("tavrin.cli.check", "check case files without running them, every fault of a file at once")
+COMMANDS["init"] = ("tavrin.cli.init", "write a commented starting case file: tavrin init fill|defuel [FILE]")
 
 
 def build_parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(prog="tavrin", description="Hydrogen fueling and defueling simulations.")
+    parser.add_argument("--version", action="version", version=f"tavrin {__version__}")
     sub = parser.add_subparsers(dest="command", metavar="COMMAND")
     for name, (module_name, help_text) in COMMANDS.items():
         module = importlib.import_module(module_name)

@@ -38,7 +38,9 @@ def _workers(text: str) -> int:
     return value
 
 
-def summary_lines(folder: Path) -> list[str]:
+def summary_lines(folder: Path, lowest_gas_temperature: float | None = None) -> list[str]:
+    """The terminal summary of a results folder; ``lowest_gas_temperature`` (degC) is a defueling's lowest
+    allowed gas temperature (default -40 degC)."""
     try:
         from tavrin.results.layout import NO_ANSWER, UNANSWERED_NAME
         from tavrin.results.model import DefuelResults
@@ -48,10 +50,10 @@ def summary_lines(folder: Path) -> list[str]:
 
     found = read(folder)
     if isinstance(found, DefuelResults):
-        series = found.series
-        if len(series):
-            last = series.iloc[-1]
-            return [f"  {len(series)} rows to t = {last.iloc[0]:g} s", f"results in {folder}"]
+        if len(found.series):
+            from tavrin.results.defuel_summary import summarize
+
+            return summarize(found, lowest_gas_temperature).lines() + [f"results in {folder}"]
         return [f"results in {folder}"]
     table = found.summary_table()
     lines = ["  Tcool [degC]  APRRoptimal [MPa/min]  bound by"]
@@ -60,6 +62,7 @@ def summary_lines(folder: Path) -> list[str]:
             lines.append(f"  {row['Tcool [degC]']:12.1f}  {'--':>21}  {NO_ANSWER}: {row['note']}")
         else:
             lines.append(f"  {row['Tcool [degC]']:12.1f}  {row['APRRoptimal [MPa/min]']:21.3f}  {row['bound by']}")
+    lines += _bound_notes(found.points)
     if found.unanswered and not found.points:
         lines.append(f"no sweep point has an answer, so there are no result files; the engine's lines are in "
                      f"{folder / UNANSWERED_NAME}")
@@ -67,6 +70,26 @@ def summary_lines(folder: Path) -> list[str]:
         lines.append(f"{len(found.unanswered)} of {len(table)} sweep points without an answer (listed in "
                      f"{folder / UNANSWERED_NAME})")
     return lines + [f"results in {folder}"]
+
+
+def _bound_notes(points) -> list[str]:
+    """One line for each kind of answer whose label alone could mislead: a peak flow below its limit, a
+    starting ramp rate kept, the lower bound of the search."""
+    from tavrin.results.layout import LOWER_BOUND, PEAK_FLOW_BAND, STARTING_RATE
+
+    lines = []
+    flow = [p for p in points if p.bound_by == "peak flow"]
+    if flow:
+        peaks = ", ".join(f"{p.summary['Peak mass flow rate [g/s]']:.2f}" for p in flow)
+        limit = flow[0].summary["Allowable peak mass flow rate [g/s]"]
+        lines.append(f"  peak flow: the search accepts a peak {PEAK_FLOW_BAND[0]:g} to {PEAK_FLOW_BAND[1]:g} g/s below "
+                     f"the allowable {limit:.2f} g/s (here {peaks} g/s)")
+    if any(p.bound_by == STARTING_RATE for p in points):
+        lines.append("  starting ramp rate: the hottest gas stayed below the target at the ramp rate the search "
+                     "started from; ramp_rate.initial (or maximum) is the ceiling of the search")
+    if any(p.bound_by == LOWER_BOUND for p in points):
+        lines.append("  lower bound: the target was exceeded even at ramp_rate.lower_bound")
+    return lines
 
 
 def run_kind(args, kind: str) -> int:
@@ -80,7 +103,8 @@ def run_kind(args, kind: str) -> int:
               file=sys.stderr)
         return 130
     folder = done.folder
-    for line in summary_lines(folder):
+    lowest = case.defuel.lowest_gas_temperature if case.defuel is not None else None
+    for line in summary_lines(folder, lowest):
         print(line)
     if args.report:
         try:

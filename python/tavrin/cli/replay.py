@@ -9,11 +9,12 @@ temperature. ``--columns`` names them and their units, like the quantities of a 
 Each entry is ``KEY=COLUMN`` or ``KEY=COLUMN[UNIT]`` with KEY ``time``, ``p`` or ``T`` and UNIT a pint
 unit (s, min, h; MPa, bar, kPa, psi, Pa; degC, K, degF). A key left out takes, in order, the first,
 second or third column. Without [UNIT] the unit is the one in brackets at the end of the column name
-("P_station [bar]"), else s, MPa and degC. The times may start anywhere; they are counted from the
-first row. The log is checked and converted to the engine's log format (s, MPa, degC, time from 0);
-every other column is left alone, and ``--compare`` lays any of them over the simulated curves in the
-report: ``--compare 'T_tank1[degC]=tank #1 gas temp'`` (log column, optional unit, then the simulated
-column by its name or a part of it that fits one column).
+("P_station [bar]"); a pressure or temperature column without a unit is refused, a time without one is
+in s. The times may start anywhere; they are counted from the first row. The log is checked and converted
+to the engine's log format (s, MPa, degC, time from 0); every other column is left alone, and
+``--compare`` lays any of them over the simulated curves in the report:
+``--compare 'T_tank1[degC]=tank #1 gas temp'`` (log column, optional unit, then the simulated column by its
+name or a part of it that fits one column).
 """
 
 from __future__ import annotations
@@ -22,7 +23,7 @@ import sys
 from pathlib import Path
 
 from tavrin.errors import TavrinError
-from tavrin.results.replay import ReplayResults
+from tavrin.results.replay import ReplayResults, exceeded_limits
 
 
 def summary_lines(res: ReplayResults) -> list[str]:
@@ -41,6 +42,8 @@ def summary_lines(res: ReplayResults) -> list[str]:
         lines.append(f"  ending SOC{f' of tank #{tank}' if tank is not None else ''}: {value:.1f} %")
     if res.log.offset:
         lines.append(f"  the log's times are counted from its first row ({res.log.offset:g} s)")
+    for _, what, value, limit, unit in exceeded_limits(s):
+        lines.append(f"  WARNING: the {what} {value:.3f} {unit} is above the case's limit of {limit:.3f} {unit}")
     return lines + [f"results in {res.folder}"]
 
 

@@ -41,6 +41,7 @@ class FillProgress:
         self.percent = 0.0
         self.exporting = False
         self.last_draw = 0.0
+        self.shown = 0.0  # fraction of the sweep shown last: what is shown never goes back
 
     def feed(self, line: str) -> None:
         if _POINT_END.search(line):
@@ -84,6 +85,24 @@ class FillProgress:
         left = max(0.0, mean * remaining - in_point)
         return f", about {duration(left)} left" if remaining > 0 else ""
 
+    def fraction(self) -> float:
+        """The part of the sweep done, from the points finished and the stage of the current one.
+
+        The number of search runs of a point is not known beforehand, and each run's own percentage starts
+        again from its first step, so neither can be shown as progress. Runs done so far, x (the current
+        one in part), count as 0.75 x / (x + 2) of the point: it grows with every step and run and stays
+        below 0.75; the exporting run, always the last one, fills the rest with its percentage.
+        """
+        n = max(1, len(self.sweep))
+        if len(self.done_times) >= self.point:
+            return len(self.done_times) / n
+        if self.exporting:
+            part = 0.75 + 0.25 * self.percent / 100.0
+        else:
+            x = max(0.0, self.run - 1 + self.percent / 100.0)
+            part = 0.75 * x / (x + 2.0)
+        return (len(self.done_times) + min(part, 1.0)) / n
+
     def _draw(self, force: bool = False) -> None:
         if not self.tty:
             return
@@ -92,14 +111,14 @@ class FillProgress:
             return
         self.last_draw = now
         n = max(1, len(self.sweep))
-        done = len(self.done_times) + (0.0 if len(self.done_times) >= self.point else 0.5 * self.percent / 100.0)
+        self.shown = max(self.shown, min(1.0, self.fraction()))
         width = 24
-        filled = min(width, int(width * done / n))
+        filled = min(width, int(width * self.shown))
         bar = "#" * filled + "-" * (width - filled)
-        what = f"exporting {self.percent:5.1f} %" if self.exporting else f"run {self.run} at {self.percent:5.1f} %"
+        what = "exporting" if self.exporting else (f"search run {self.run}" if self.run else "starting")
         tcool = f"{self.tcool:.1f}" if self.tcool is not None else "--"
         left = self._left_text() or (", estimating time left" if len(self.done_times) < n else "")
-        text = (f"[{bar}] point {min(self.point, n)}/{n} Tcool {tcool} degC, {what}, "
+        text = (f"[{bar}] {100.0 * self.shown:3.0f} % point {min(self.point, n)}/{n} Tcool {tcool} degC, {what}, "
                 f"{duration(now - self.started)}{left}")
         self.stream.write("\r" + text[:110].ljust(110))
         self.stream.flush()

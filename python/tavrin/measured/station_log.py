@@ -2,8 +2,8 @@
 replay, read, checked and converted to the engine's log format (s, MPa, degC, time from 0).
 
 The three columns are named with ``--columns`` (``tavrin.measured.columns``); a key left out takes, in order,
-the first, second or third column. Without a unit the column's header unit is used ("P_station [bar]"),
-else s, MPa and degC.
+the first, second or third column. Without a unit the column's header unit is used ("P_station [bar]");
+a pressure or temperature column without a unit is refused, a time without one is in s.
 """
 
 from __future__ import annotations
@@ -19,6 +19,12 @@ from tavrin.files import is_number, read_csv_rows, strict_number, write_atomic
 from tavrin.measured.columns import KEYS, ColumnChoice, find_log_column, split_unit
 
 MAX_LOG_TIME = 36000.0  # s, the engine's longest fill
+MAX_LOG_PRESSURE = 100.0  # MPa, the top of the property grids
+LOG_TEMPERATURES = (-73.15, 226.85)  # degC, the property grids' 200 to 500 K
+# Columns whose unit must be named: a pressure in bar and one in MPa, or a temperature in K and one in
+# degC, are both plausible numbers, so a missing unit is refused rather than guessed. A time without a
+# unit is in seconds.
+_UNIT_NEEDED = ("p", "T")
 _KEY_TEXT = {"time": "time", "p": "pressure", "T": "temperature"}
 _TARGET = {"time": "second", "p": "megapascal", "T": "degC"}
 _TARGET_TEXT = {"time": "s", "p": "MPa", "T": "degC"}
@@ -124,13 +130,24 @@ def _station_columns(path: Path, header: list[str], columns: dict[str, ColumnCho
             unit_of[key] = _unit_for(key, text, f"{path}:1: column '{header[i]}'")
             unit_text[key] = text
         else:
-            unit_of[key] = units.ureg.Unit(_TARGET[key])
+            unit_of[key] = None if key in _UNIT_NEEDED else units.ureg.Unit(_TARGET[key])
             unit_text[key] = _TARGET_TEXT[key]
     used: dict[int, str] = {}
     for key, i in index.items():
         if i in used:
             raise TavrinError(f"--columns: the column '{header[i]}' is given for both {used[i]} and {key}")
         used[i] = key
+    unnamed = [key for key in _UNIT_NEEDED if unit_of[key] is None]
+    if unnamed:
+        # 210 bar and 303 K read as MPa and degC look like numbers of a fill all the same: no guessing.
+        named = ", ".join(f"'{header[index[key]]}'" for key in unnamed)
+        header_fix = ",".join(f"{header[i]} [{_EXAMPLE[key]}]" if key in unnamed else header[i]
+                              for key, i in sorted(index.items(), key=lambda item: item[1]))
+        option = ",".join(f"{key}={header[index[key]]}[{_EXAMPLE[key]}]" for key in unnamed)
+        raise TavrinError(f"{path}:1: the column{'s' if len(unnamed) > 1 else ''} {named} "
+                          f"{'name' if len(unnamed) > 1 else 'names'} no unit and "
+                          f"--columns gives none; name the units in the header ('{header_fix}') or on the "
+                          f"command line (--columns '{option}')")
     return index, unit_of, unit_text
 
 
@@ -172,12 +189,25 @@ def _check_converted(log: StationLog, texts: dict[str, list[str]]) -> None:
                               f"not after the time of line {lines[n - 1]} once in seconds")
         if not p[n] > 0.0:
             raise TavrinError(f"{where}: {log.columns['p']}: pressure {texts['p'][n]} {units_of['p']} is not above 0")
+        if p[n] > MAX_LOG_PRESSURE:
+            raise TavrinError(f"{where}: {log.columns['p']}: pressure {texts['p'][n]} {units_of['p']}"
+                              f"{_converted(p[n], 'p', units_of)} is above {MAX_LOG_PRESSURE:g} MPa, the highest "
+                              "pressure of the property grids")
         if not temp[n] > -273.15:
             raise TavrinError(f"{where}: {log.columns['T']}: temperature {texts['T'][n]} {units_of['T']} is not "
                               "above absolute zero")
+        if not LOG_TEMPERATURES[0] <= temp[n] <= LOG_TEMPERATURES[1]:
+            raise TavrinError(f"{where}: {log.columns['T']}: temperature {texts['T'][n]} {units_of['T']}"
+                              f"{_converted(temp[n], 'T', units_of)} is outside {LOG_TEMPERATURES[0]:g} to "
+                              f"{LOG_TEMPERATURES[1]:g} degC, the range of the property grids (200 to 500 K)")
     if t[-1] > MAX_LOG_TIME:
         raise TavrinError(f"{log.source}:{lines[-1]}: the log lasts {t[-1]:g} s, longer than the longest fill of "
                           f"{MAX_LOG_TIME:g} s")
+
+
+def _converted(value: float, key: str, unit_texts: dict[str, str]) -> str:
+    """The converted value beside the log's own, when the log's unit is not the engine's."""
+    return "" if unit_texts[key] == _TARGET_TEXT[key] else f" ({value:g} {_TARGET_TEXT[key]})"
 
 
 def write_engine_log(log: StationLog, path: Path) -> Path:

@@ -13,15 +13,18 @@ from tavrin.report.figures import (
     Overlay,
     figure_svg,
     finish_axes,
+    lower_limit_line,
     new_figure,
     tank_colour,
 )
 from tavrin.report.page import column_label, esc, html_table
+from tavrin.results.defuel_summary import summarize as summarize_defuel
 from tavrin.results.model import DefuelResults
 
 
 def defuel_figures(defuel: DefuelResults, overlay: Overlay, png_dir, png_stem,
-                   sheet_values: list[float] | None) -> list[Figure]:
+                   sheet_values: list[float] | None, lowest_allowed: float | None = None) -> list[Figure]:
+    summary = summarize_defuel(defuel, lowest_allowed)
     s = defuel.series
     t = s["Time [s]"].to_numpy()
     figures = []
@@ -83,8 +86,18 @@ def defuel_figures(defuel: DefuelResults, overlay: Overlay, png_dir, png_stem,
              linestyle=(0, (1, 1, 5, 1)), linewidth=0.9, alpha=0.7)
     line(ax, "Ambient temp [degC]", RECEPTACLE_COLOUR, "ambient (= regulator outlet)", linewidth=0.9)
     stop_marks(ax, {1}, gas_t, "°C")
+    gas_values = s[gas_t].to_numpy()
+    note = lower_limit_line(ax, summary.lowest_allowed, f"lowest allowed gas temperature {summary.lowest_allowed:g} °C",
+                            float(gas_values.min()), float(gas_values.max()))
+    caption = f"Lowest gas temperature {summary.lowest_gas:.1f} °C (tank #{summary.lowest_gas_tank}). " + note
+    if summary.crossed:
+        ax.plot([summary.lowest_gas_at], [summary.lowest_gas], marker="X", color=LIMIT_COLOUR, linestyle="none",
+                markersize=10, label=f"lowest gas {summary.lowest_gas:.1f} °C: below the allowed")
+        caption = (f"The gas went below the lowest allowed temperature of {summary.lowest_allowed:g} °C from "
+                   f"t = {summary.crossed_at:g} s, down to {summary.lowest_gas:.1f} °C "
+                   f"(tank #{summary.lowest_gas_tank}).")
     finish_axes(ax, "Gas and wall temperatures", "Time [s]", "Temperature [°C]")
-    add(fig, "temperatures", "Gas and wall temperatures")
+    add(fig, "temperatures", "Gas and wall temperatures", caption)
 
     # State of charge.
     fig = new_figure()
@@ -102,10 +115,20 @@ def defuel_figures(defuel: DefuelResults, overlay: Overlay, png_dir, png_stem,
     return figures
 
 
-def defuel_summary_html(defuel: DefuelResults, sheet_values) -> str:
+def defuel_summary_html(defuel: DefuelResults, sheet_values, lowest_allowed: float | None = None) -> str:
     s = defuel.series
-    rows: list[list[Any]] = [["Last row time [s]", float(s["Time [s]"].iloc[-1])],
-                             ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())]]
+    summary = summarize_defuel(defuel, lowest_allowed)
+    flag = ""
+    if summary.crossed:
+        flag = (f'<p class="flag" id="below-lowest">Below the lowest allowed gas temperature: the gas went below '
+                f"{summary.lowest_allowed:g} °C from t = {summary.crossed_at:g} s, down to {summary.lowest_gas:.1f} °C "
+                f"(tank #{summary.lowest_gas_tank}).</p>")
+    rows: list[list[Any]] = [
+        ["Last row time [s]", float(s["Time [s]"].iloc[-1])],
+        ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())],
+        ["Lowest allowed gas temp [degC]", summary.lowest_allowed],
+        ["Lowest gas temp [degC]", f"{summary.lowest_gas:.3f} (tank #{summary.lowest_gas_tank}), "
+                                   + ("BELOW the allowed" if summary.crossed else "within")]]
     for n in defuel.tanks:
         gas = s[f"Vehicle tank #{n} gas temp [degC]"]
         liner = s[f"Vehicle tank #{n} liner surface temp [degC]"]
@@ -131,4 +154,4 @@ def defuel_summary_html(defuel: DefuelResults, sheet_values) -> str:
         else:
             rows.append(["Control", f"flow target {sheet_values[21]:.3f} g/s"])
     rows = [[column_label(name), value] for name, value in rows]
-    return html_table(["Quantity", "Value"], rows, cls="summary") + f"<p>{esc(text)}</p>"
+    return flag + html_table(["Quantity", "Value"], rows, cls="summary") + f"<p>{esc(text)}</p>"

@@ -18,7 +18,9 @@ import numpy as np
 TANK_COLOURS = ["tab:blue", "tab:orange", "tab:green", "tab:purple", "tab:brown", "tab:pink", "tab:olive", "tab:cyan"]
 HOSE_COLOUR = "black"
 RECEPTACLE_COLOUR = "tab:gray"
-MAT_COLOUR = "goldenrod"
+# MAT: magenta, far from every tank colour and the limit red (goldenrod was taken for tab:orange and tab:olive).
+MAT_COLOUR = "magenta"
+NOMINAL_COLOUR = "0.35"  # the nominal working pressure
 LIMIT_COLOUR = "red"
 
 
@@ -91,7 +93,28 @@ def inline_svg(text: str, prefix: str) -> str:
     return svg
 
 
+def keep_lines_inside(ax, margin: float = 0.03) -> None:
+    """Widen the y range so that no curve or limit line lies on or beyond its edge (a line on the frame
+    is half hidden by it): every line's values end at least ``margin`` of the range inside."""
+    parts = []
+    for line in ax.get_lines():
+        y = np.asarray(line.get_ydata(), dtype=float)
+        parts.append(y[np.isfinite(y)])
+    values = np.concatenate(parts) if parts else np.array([])
+    if values.size == 0:
+        return
+    low, high = ax.get_ylim()
+    span = high - low if high > low else max(1.0, abs(high))
+    top, bottom = float(values.max()), float(values.min())
+    if top >= high - 0.5 * margin * span:
+        high = top + margin * span
+    if bottom <= low + 0.5 * margin * span:
+        low = bottom - margin * span
+    ax.set_ylim(low, high)
+
+
 def finish_axes(ax, title: str, xlabel: str, ylabel: str, outside_legend: bool = True) -> None:
+    keep_lines_inside(ax)
     ax.set_title(title)
     ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
@@ -102,10 +125,21 @@ def finish_axes(ax, title: str, xlabel: str, ylabel: str, outside_legend: bool =
         ax.legend(fontsize="small")
 
 
-def limit_line(ax, value: float, label: str, data_max: float) -> str:
+def limit_line(ax, value: float, label: str, data_max: float, colour: str = LIMIT_COLOUR,
+               linestyle="--") -> str:
     """A limit as a dashed red line; a limit far above the curves is named in a note instead of squashing
     them (returns that note)."""
     if value <= 1.25 * data_max or data_max <= 0:
-        ax.axhline(value, color=LIMIT_COLOUR, linestyle="--", linewidth=1.2, label=label)
+        ax.axhline(value, color=colour, linestyle=linestyle, linewidth=1.2, label=label)
         return ""
     return f"The {label} lies above the plotted range."
+
+
+def lower_limit_line(ax, value: float, label: str, data_min: float, data_max: float, colour: str = LIMIT_COLOUR,
+                     linestyle="-.") -> str:
+    """A lower limit as a line; one far below the curves (more than a quarter of their span, and 5 units)
+    is named in a note instead of squashing them (returns that note)."""
+    if value >= data_min - max(0.25 * (data_max - data_min), 5.0):
+        ax.axhline(value, color=colour, linestyle=linestyle, linewidth=1.2, label=label)
+        return ""
+    return f"The {label} lies below the plotted range."

@@ -8,6 +8,7 @@ from tavrin.report.figures import (
     HOSE_COLOUR,
     LIMIT_COLOUR,
     MAT_COLOUR,
+    NOMINAL_COLOUR,
     RECEPTACLE_COLOUR,
     WALL_NODES,
     Figure,
@@ -18,8 +19,10 @@ from tavrin.report.figures import (
     new_figure,
     tank_colour,
 )
+from tavrin.report.labels import Labels
 from tavrin.report.page import column_label, esc, html_table, quantity_name
-from tavrin.results.model import FillResults, SweepPoint, unanswered_reason
+from tavrin.results.layout import LOWER_BOUND, NOT_BOUND, STARTING_RATE
+from tavrin.results.model import FillResults, SweepPoint, searched, unanswered_reason
 
 
 # Overview markers by what set APRRoptimal: the three limits, and the two ends of the temperature search
@@ -37,11 +40,7 @@ SOC_REFERENCE_MPA = {0: 70, 2: 70, 3: 50, 4: 35}  # fill: soc_reference_mode -> 
 
 
 def _bound_kind(point: SweepPoint) -> str:
-    if point.note.startswith("target temperature not reached"):
-        return "start"
-    if point.note.startswith("target temperature exceeded"):
-        return "floor"
-    return point.bound_by
+    return {STARTING_RATE: "start", LOWER_BOUND: "floor"}.get(point.bound_by, point.bound_by)
 
 
 def point_tag(tcool: float) -> str:
@@ -54,14 +53,16 @@ def _tcool_text(tcool: float) -> str:
 
 
 def fill_figures(fill: FillResults, overlay_point: float | None, overlay: Overlay, png_dir, png_stem,
-                 sheet_values: list[float] | None) -> list[Figure]:
+                 sheet_values: list[float] | None, labels: Labels | None = None) -> list[Figure]:
     figures = [_sweep_overview(fill, png_dir, png_stem)]
     soc_note = ""
+    nominal = None
     if sheet_values and len(sheet_values) >= 3 and int(sheet_values[2]) in SOC_REFERENCE_MPA:
-        soc_note = f" (reference: density at {SOC_REFERENCE_MPA[int(sheet_values[2])]} MPa, 15 °C)"
+        nominal = SOC_REFERENCE_MPA[int(sheet_values[2])]
+        soc_note = f" (reference: density at {nominal} MPa, 15 °C)"
     for point in fill.points:
         over = overlay if overlay_point is not None and point.tcool == overlay_point else Overlay()
-        figures += _point_figures(point, over, png_dir, png_stem, soc_note)
+        figures += _point_figures(point, over, png_dir, png_stem, soc_note, labels or Labels(), nominal)
     return figures
 
 
@@ -100,7 +101,8 @@ def _sweep_overview(fill: FillResults, png_dir, png_stem) -> Figure:
                   "comparison).")
 
 
-def _point_figures(point: SweepPoint, overlay: Overlay, png_dir, png_stem, soc_note: str) -> list[Figure]:
+def _point_figures(point: SweepPoint, overlay: Overlay, png_dir, png_stem, soc_note: str, labels: Labels,
+                   nominal: float | None) -> list[Figure]:
     s = point.series
     t = s["Time [s]"].to_numpy()
     summary = point.summary
@@ -119,45 +121,56 @@ def _point_figures(point: SweepPoint, overlay: Overlay, png_dir, png_stem, soc_n
     # Pressures.
     fig = new_figure()
     ax = fig.subplots()
-    line(ax, "Hose (breakaway) press [MPa]", HOSE_COLOUR, "hose (breakaway)")
-    line(ax, "Receptacle press [MPa]", RECEPTACLE_COLOUR, "receptacle", linestyle="--")
+    line(ax, "Hose (breakaway) press [MPa]", HOSE_COLOUR, labels.station)
+    line(ax, "Receptacle press [MPa]", RECEPTACLE_COLOUR, labels.receptacle, linestyle="--")
     for i, n in enumerate(point.tanks):
-        line(ax, f"Vehicle tank #{n} gas press [MPa]", tank_colour(i), f"tank #{n} gas")
+        line(ax, f"Vehicle tank #{n} gas press [MPa]", tank_colour(i), f"{labels.tank(n)} gas")
     limit = summary["Upper limit of hose pressure [MPa]"]
     note = limit_line(ax, limit, f"hose pressure limit {limit:.3f} MPa",
                       float(s["Hose (breakaway) press [MPa]"].max()))
+    if nominal is not None:
+        tanks_max = max(float(s[f"Vehicle tank #{n} gas press [MPa]"].max()) for n in point.tanks)
+        note = (note + " " + limit_line(ax, nominal, f"nominal working pressure {nominal} MPa", tanks_max,
+                                        NOMINAL_COLOUR, ":")).strip()
     finish_axes(ax, f"Pressures, {where}", "Time [s]", "Pressure [MPa]")
     add(fig, "pressures", "Pressures",
         f"Ending hose pressure {summary['Ending hose press [MPa]']:.3f} MPa against the limit {limit:.3f} MPa. "
         + note)
 
-    # Temperatures with the wall nodes, MAT and the target.
-    fig = new_figure(9.0, 5.2)
-    ax = fig.subplots()
-    for i, n in enumerate(point.tanks):
-        for suffix, label, style in WALL_NODES:
-            width = 1.8 if suffix.startswith("gas") else 1.1
-            line(ax, f"Vehicle tank #{n} {suffix}", tank_colour(i), f"tank #{n} {label}", linestyle=style,
-                 linewidth=width)
-    line(ax, "Hose (breakaway) temp [degC]", HOSE_COLOUR, "delivered gas (hose)", linewidth=0.9)
-    line(ax, "MAT [degC]", MAT_COLOUR, "MAT", linewidth=1.8)
+    # Temperatures with the wall nodes, MAT and the target: all tanks in one panel up to two tanks, one
+    # panel per tank beyond (each with the delivered gas, MAT and the target), so that no legend grows long.
     target = summary["Target temp [degC]"]
-    ax.axhline(target, color=LIMIT_COLOUR, linestyle="--", linewidth=1.2, label=f"target temperature {target:.3f} °C")
     hottest = summary.get("Maximum gas temp [degC] tank", point.tanks[0])
-    column = f"Vehicle tank #{hottest} gas temp [degC]"
-    i_max = int(s[column].to_numpy().argmax())
-    ax.plot([t[i_max]], [s[column].iloc[i_max]], marker="v", color=LIMIT_COLOUR, linestyle="none",
-            label=f"hottest gas {summary['Maximum gas temp [degC]']:.3f} °C (tank #{hottest})")
-    finish_axes(ax, f"Temperatures, {where}", "Time [s]", "Temperature [°C]")
+    groups = [point.tanks] if len(point.tanks) <= 2 else [[n] for n in point.tanks]
+    fig = new_figure(9.0, 5.2 if len(groups) == 1 else 1.0 + 2.6 * len(groups))
+    axes = fig.subplots(len(groups), 1, sharex=True, squeeze=False)[:, 0]
+    for ax, group in zip(axes, groups):
+        for n in group:
+            i = point.tanks.index(n)
+            for suffix, label, style in WALL_NODES:
+                width = 1.8 if suffix.startswith("gas") else 1.1
+                line(ax, f"Vehicle tank #{n} {suffix}", tank_colour(i), f"{labels.tank(n)} {label}", linestyle=style,
+                     linewidth=width)
+        line(ax, "Hose (breakaway) temp [degC]", HOSE_COLOUR, f"delivered gas at the {labels.station}", linewidth=0.9)
+        line(ax, "MAT [degC]", MAT_COLOUR, "MAT", linewidth=1.8, linestyle=(0, (6, 2)))
+        ax.axhline(target, color=LIMIT_COLOUR, linestyle="--", linewidth=1.2,
+                   label=f"target temperature {target:.3f} °C")
+        if hottest in group:
+            column = f"Vehicle tank #{hottest} gas temp [degC]"
+            i_max = int(s[column].to_numpy().argmax())
+            ax.plot([t[i_max]], [s[column].iloc[i_max]], marker="v", color=LIMIT_COLOUR, linestyle="none",
+                    label=f"hottest gas {summary['Maximum gas temp [degC]']:.3f} °C ({labels.tank(hottest)})")
+        title = f"Temperatures, {where}" if len(groups) == 1 else f"{labels.tank(group[0])}, {where}"
+        finish_axes(ax, title, "Time [s]" if ax is axes[-1] else "", "Temperature [°C]")
     add(fig, "temperatures", "Temperatures",
         "Gas and wall temperatures per tank (line style = node), mass-averaged temperature of the delivered gas "
-        "(MAT) and the target temperature.")
+        "(MAT) and the target temperature" + (", one panel per tank." if len(groups) > 1 else "."))
 
     # State of charge.
     fig = new_figure()
     ax = fig.subplots()
     for i, n in enumerate(point.tanks):
-        line(ax, f"Vehicle tank #{n} SOC [-]", tank_colour(i), f"tank #{n}")
+        line(ax, f"Vehicle tank #{n} SOC [-]", tank_colour(i), labels.tank(n))
     target_soc = summary["Target SOC [-]"]
     ax.axhline(target_soc, color=LIMIT_COLOUR, linestyle="--", linewidth=1.2, label=f"target SOC {target_soc:.3f} %")
     finish_axes(ax, f"State of charge, {where}", "Time [s]", "SOC [%]")
@@ -221,6 +234,20 @@ _SUMMARY_ROWS = [
 ]
 
 
+def fill_duration(point: SweepPoint) -> float:
+    """s: the time of the series' last row, written at the step the fill ended."""
+    return float(point.series["Time [s]"].iloc[-1])
+
+
+def delivered_mass(point: SweepPoint) -> float:
+    """kg: the station mass flow summed over the rows, each row's flow (the mean over the second before it)
+    times the time since the row before; exact for rows one second apart, as the rows of a fill are until
+    the output interval widens after long fills."""
+    t = point.series["Time [s]"].to_numpy()
+    flow = point.series["Mass flow [g/s]"].to_numpy()
+    return float(np.sum(flow[1:] * np.diff(t))) / 1000.0
+
+
 def unanswered_html(fill: FillResults) -> str:
     """The sweep points without an answer, with the engine's reason."""
     if not fill.unanswered:
@@ -240,7 +267,8 @@ def fill_summary_html(fill: FillResults) -> str:
     for key in _SUMMARY_ROWS:
         row, attr = [column_label(key)], [""]
         for p in fill.points:
-            row.append(p.summary[key])
+            value = searched(p.summary, key) if key.startswith("APRR") else p.summary[key]
+            row.append(NOT_BOUND if value != value else value)  # NaN: the limit did not bind
             attr.append(f' data-key="{esc(key)}" data-tcool="{p.tcool:.1f}"')
         rows.append(row)
         attrs.append(attr)
@@ -250,6 +278,14 @@ def fill_summary_html(fill: FillResults) -> str:
             attrs.append([""] + [f' data-key="{esc(key)} tank" data-tcool="{p.tcool:.1f}"' for p in fill.points])
     rows.insert(4, ["bound by"] + [p.bound_by for p in fill.points])
     attrs.insert(4, [""] + [f' data-key="bound by" data-tcool="{p.tcool:.1f}"' for p in fill.points])
+    # What the fill took and gave, beside the nominal t-final (counted at APRRoptimal from the initial to
+    # the nominal end pressure).
+    after = [row[0] for row in rows].index(column_label("t-final [s]")) + 1
+    derived: list[list] = [["Fill duration [s]"] + [fill_duration(p) for p in fill.points],
+                           ["Delivered mass [kg]"] + [delivered_mass(p) for p in fill.points]]
+    rows[after:after] = derived
+    attrs[after:after] = [[""] + [f' data-derived="duration" data-tcool="{p.tcool:.1f}"' for p in fill.points],
+                          [""] + [f' data-derived="mass" data-tcool="{p.tcool:.1f}"' for p in fill.points]]
     table = html_table(header, rows, attrs, cls="summary")
     # Where the peaks happened in time (from the series rows, so to the row interval).
     peak_rows = []

@@ -25,6 +25,7 @@ figure.plot svg { width: 100%; height: auto; max-width: 1000px; display: block; 
 figcaption { font-size: 0.9em; color: #444; margin-top: 0.3em; }
 pre { background: #f6f6f6; padding: 0.8em; overflow-x: auto; font-size: 0.85em; }
 .note { color: #8a4b00; }
+.flag { color: #a00000; font-weight: bold; border-left: 4px solid #c00; padding-left: 0.5em; }
 nav ul { columns: 2; }
 """
 
@@ -62,15 +63,15 @@ def figure_html(fig: Figure) -> str:
     return f'<figure class="plot" id="{esc(fig.key)}" data-title="{esc(fig.title)}">{fig.svg}{caption}</figure>'
 
 
-def page_html(title: str, intro: str, sections: list[tuple[str, str, str]]) -> str:
+def page_html(title: str, intro: str, sections: list[tuple[str, str, str]], style: str = "") -> str:
     """A whole page: the title as heading, ``intro`` (a paragraph of HTML), a list of links to the sections,
-    then each section (id, heading, body HTML) in its own ``<section>``."""
+    then each section (id, heading, body HTML) in its own ``<section>``; ``style`` adds to the style sheet."""
     links = "".join(f'<li><a href="#{key}">{esc(name)}</a></li>' for key, name, _ in sections)
     page = [
         "<!DOCTYPE html>",
         '<html lang="en"><head><meta charset="utf-8">',
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
-        f"<title>{esc(title)}</title><style>{STYLE}</style></head><body>",
+        f"<title>{esc(title)}</title><style>{STYLE}{style}</style></head><body>",
         f"<h1>{esc(title)}</h1>",
         intro,
         f"<nav><ul>{links}</ul></nav>",

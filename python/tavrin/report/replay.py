@@ -21,9 +21,19 @@ from tavrin.files import write_atomic
 from tavrin.measured.columns import Pair, match_column, resolve_pair, split_unit
 from tavrin.measured.compare import compare
 from tavrin.measured.log import read_measured_log
-from tavrin.report.figures import HOSE_COLOUR, MAT_COLOUR, Figure, figure_svg, finish_axes, tank_colour
+from tavrin.report.figures import (
+    HOSE_COLOUR,
+    LIMIT_COLOUR,
+    MAT_COLOUR,
+    Figure,
+    figure_svg,
+    finish_axes,
+    keep_lines_inside,
+    limit_line,
+    tank_colour,
+)
 from tavrin.report.page import esc, figure_html, html_table, page_html
-from tavrin.results.replay import ReplayResults
+from tavrin.results.replay import ReplayResults, exceeded_limits
 
 _TANK_GAS_TEMP = re.compile(r"Vehicle tank #(\d+) gas temp \[degC\]")
 _NOTE = ("Measured minus simulated at the measured times, the simulated curve interpolated linearly between its "
@@ -43,10 +53,17 @@ def write_replay_report(res: ReplayResults, *, case_file: Path | None = None, pa
         figures = _station_figures(res, png_dir, output.stem)
         rows, measured_figures = _comparisons(res, pairs or [], png_dir, output.stem)
     log = res.log
-    columns = ", ".join(esc(log.columns[k]) + " [" + esc(log.units[k]) + "]" for k in ("time", "p", "T"))
+    columns = ", ".join(_column_text(log, k) for k in ("time", "p", "T"))
+    exceeded = exceeded_limits(res.summary)
+    flags = "".join(f'<p class="flag">Above the limit: the {esc(what)} {value:.3f} {esc(unit)} is above the '
+                    f"case's limit of {limit:.3f} {esc(unit)}.</p>" for _, what, value, limit, unit in exceeded)
     intro = (f"<p>Station log <code>{esc(log.source.name)}</code>: {len(log.time)} rows over {log.time[-1]:g} s "
-             f"(columns {columns}); the run ended by the {esc(res.ended_by)}.</p>")
-    sections = [("summary", "Summary", _text_table(["Quantity", "Value"], _summary_rows(res.summary))),
+             f"(columns {columns}); the run ended by the {esc(res.ended_by)}.</p>" + flags)
+    note = f'<p class="note">{esc(res.summary["Note"])}</p>' if "Note" in res.summary else ""
+    summary = _text_table(["Quantity", "Value"], _summary_rows(res.summary))
+    for title, *_ in exceeded:  # the rows of the limits exceeded, marked
+        summary = summary.replace(f"<tr><td>{esc(title)}</td>", f'<tr class="over"><td>{esc(title)}</td>', 1)
+    sections = [("summary", "Summary", note + summary),
                 ("figures", "Figures", "".join(figure_html(f) for f in figures + measured_figures))]
     if rows:
         sections.append(("measured", "Measured and simulated", f"<p>{esc(_NOTE)}</p>" + _text_table(
@@ -87,6 +104,9 @@ def _station_figures(res: ReplayResults, png_dir: Path | None, stem: str) -> lis
     ax.plot(time, series["Hose (breakaway) press [MPa]"], color=HOSE_COLOUR, label="hose (simulated)")
     for i, n in enumerate(tanks):
         ax.plot(time, series[f"Vehicle tank #{n} gas press [MPa]"], color=tank_colour(i), label=f"tank #{n} gas")
+    s = res.summary
+    _limit(ax, s.get("Upper limit of hose pressure [MPa]"), "hose pressure limit", "MPa",
+           float(series["Hose (breakaway) press [MPa]"].max()))
     finish_axes(ax, "Pressures", "time [s]", "pressure [MPa]")
     add(fig, "pressures", "Pressures")
 
@@ -94,19 +114,30 @@ def _station_figures(res: ReplayResults, png_dir: Path | None, stem: str) -> lis
     ax = fig.subplots()
     ax.plot(log.time, log.temperature, "o", ms=3, color="0.3", label="station log")
     ax.plot(time, series["Hose (breakaway) temp [degC]"], color=HOSE_COLOUR, label="hose (simulated)")
-    ax.plot(time, series["MAT [degC]"], color=MAT_COLOUR, label="MAT")
+    ax.plot(time, series["MAT [degC]"], color=MAT_COLOUR, linestyle=(0, (6, 2)), label="MAT")
     for i, n in enumerate(tanks):
         ax.plot(time, series[f"Vehicle tank #{n} gas temp [degC]"], color=tank_colour(i), label=f"tank #{n} gas")
-    finish_axes(ax, "Temperatures", "time [s]", "temperature [degC]")
+    target = s.get("Target temp [degC]")
+    if isinstance(target, float):
+        ax.axhline(target, color=LIMIT_COLOUR, linestyle="--", linewidth=1.2,
+                   label=f"target temperature {target:.3f} °C")
+    finish_axes(ax, "Temperatures", "time [s]", "temperature [°C]")
     add(fig, "temperatures", "Temperatures")
 
     fig = MplFigure(figsize=(9, 4.6))
     ax = fig.subplots()
     ax.plot(time, series["Mass flow [g/s]"], color=HOSE_COLOUR, label="station mass flow")
+    _limit(ax, s.get("Allowable peak mass flow rate [g/s]"), "allowable peak flow", "g/s",
+           float(series["Mass flow [g/s]"].max()))
     ax2 = ax.twinx()
     for i, n in enumerate(tanks):
         ax2.plot(time, series[f"Vehicle tank #{n} SOC [-]"], color=tank_colour(i), ls="--", label=f"tank #{n} SOC")
+    target_soc = s.get("Target SOC [-]")
+    if isinstance(target_soc, float):
+        ax2.axhline(target_soc, color="0.35", linestyle=":", linewidth=1.2, label=f"target SOC {target_soc:.1f} %")
     ax2.set_ylabel("state of charge [%]")
+    keep_lines_inside(ax)
+    keep_lines_inside(ax2)
     handles = ax.get_legend_handles_labels()[0] + ax2.get_legend_handles_labels()[0]
     ax.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.08, 1.0), fontsize="small", frameon=False)
     ax.set_title("Flow and state of charge")
@@ -163,6 +194,8 @@ def _summary_rows(summary: dict) -> list[tuple]:
     """The summary's lines, a per-tank line once per tank."""
     rows: list[tuple] = []
     for title, value in summary.items():
+        if title == "Note":
+            continue  # prose, shown as a paragraph
         if isinstance(value, list):
             for v, tank in value:
                 rows.append((f"{title} (tank #{tank})" if tank is not None else title, v))
@@ -193,6 +226,20 @@ def _convert_measured(values, unit: str | None, simulated_column: str, where: st
     if source.dimensionality != target.dimensionality:
         raise TavrinError(f"{where}: '{unit}' does not fit the simulated column '{simulated_column}'")
     return units.ureg.Quantity(values, source).to(target).magnitude
+
+
+def _column_text(log, key: str) -> str:
+    """A station column as the page names it: its header, with the unit added only when the header has none."""
+    name, unit = log.columns[key], log.units[key]
+    shown = name if (split_unit(name)[1] or "").strip() == unit else f"{name} [{unit}]"
+    return esc(shown)
+
+
+def _limit(ax, value, what: str, unit: str, data_max: float) -> None:
+    """A limit of the case as a dashed red line, when the summary has it (one far above the curves is left
+    out rather than squash them; the summary table names it)."""
+    if isinstance(value, float):
+        limit_line(ax, value, f"{what} {value:.3f} {unit}", data_max)
 
 
 def _time_scale(log) -> float:

@@ -19,6 +19,7 @@ from tavrin.measured.case_section import measured_from_case
 from tavrin.measured.compare import Measured
 from tavrin.report.defuel import defuel_figures, defuel_summary_html
 from tavrin.report.figures import Overlay, tank_colour
+from tavrin.report.labels import labels_from_case
 from tavrin.report.fill import fill_figures, fill_summary_html, point_tag
 from tavrin.report.measured import measure, measured_html, pair_figures
 from tavrin.report.page import column_label, esc, figure_html, html_table, page_html
@@ -99,11 +100,26 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
         raise TavrinError(f"{where}: cannot be written ({error.strerror})") from None
 
 
+def _case(case_file: Path | None):
+    """The case of the results, for its names and limits; None without a case file, or when the file echoed
+    is not a case that loads (the page then shows generic names and default limits)."""
+    if case_file is None:
+        return None
+    from tavrin.case import load_case
+
+    try:
+        return load_case(case_file)
+    except TavrinError:
+        return None
+
+
 def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Measured | None, png: bool) -> Path:
     png_dir = output.parent if png else None
     if png_dir is not None:
         png_dir.mkdir(parents=True, exist_ok=True)
     stem = output.stem
+    case = _case(case_file)
+    lowest_allowed = case.defuel.lowest_gas_temperature if case is not None and case.defuel is not None else None
     sheet_values = None
     if res.sheet is not None:
         try:
@@ -116,11 +132,12 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
         overlay, comparisons, overlay_tcool, series_for_measured = measure(res, measured)
 
     if res.kind == "fill":
-        figures = fill_figures(res, overlay_tcool, overlay, png_dir, stem, sheet_values) if res.points else []
+        figures = (fill_figures(res, overlay_tcool, overlay, png_dir, stem, sheet_values, labels_from_case(case))
+                   if res.points else [])
         title = f"Fill report: {folder.name}"
         tanks = res.tanks
     else:
-        figures = defuel_figures(res, overlay, png_dir, stem, sheet_values)
+        figures = defuel_figures(res, overlay, png_dir, stem, sheet_values, lowest_allowed)
         title = f"Defueling report: {folder.name}"
         tanks = res.tanks
     colours = {}
@@ -146,7 +163,7 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
                        f"t-final {p.summary['t-final [s]']:.3f} s; MAT {p.summary['MAT [degC]']:.3f} °C.")
             sections.append((f"point-{tag}", f"Precooling {p.tcool:.1f} °C", f"<p>{esc(heading)}</p>{note}{body}"))
     else:
-        sections.append(("summary", "Summary", defuel_summary_html(res, sheet_values)))
+        sections.append(("summary", "Summary", defuel_summary_html(res, sheet_values, lowest_allowed)))
         sections.append(("figures", "Discharge", "".join(figure_html(f) for f in figures)))
     if comparisons and series_for_measured is not None and measured is not None:
         span = (float(series_for_measured["Time [s]"].iloc[0]), float(series_for_measured["Time [s]"].iloc[-1]))

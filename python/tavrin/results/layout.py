@@ -107,7 +107,21 @@ STOP_QUANTITIES = {
     4: ("SOC (35 MPa reference)", "%"),
 }
 
-BOUND_BY = ("target temperature", "peak flow", "hose pressure")
+# What set APRRoptimal. The temperature search accepts its starting ramp rate when the first run of a
+# sweep point stays cooler than the target, and its lower bound when even that is too hot: the target
+# temperature then bound nothing, and the label says so.
+TARGET = "target temperature"
+STARTING_RATE = "starting ramp rate (target not reached)"
+LOWER_BOUND = "lower bound of the search (target exceeded)"
+BOUND_BY = (TARGET, "peak flow", "hose pressure", STARTING_RATE, LOWER_BOUND)
+# The search takes the hottest gas as on target within 0.001 degC of (target - 0.001 degC); a gap beyond
+# 0.002 degC means the target did not set the ramp rate.
+TARGET_GAP = 0.002  # degC
+# The peak-flow search accepts a peak flow p with 0 <= (limit - 0.25 g/s) - p < 0.25 g/s: a peak from
+# 0.25 to 0.5 g/s below the allowable peak, never at it.
+PEAK_FLOW_BAND = (0.25, 0.5)  # g/s below the limit
+# Summary and table entries of a limit whose search was not needed (the engine writes 0.000).
+NOT_BOUND = "-"
 NO_ANSWER = "no answer"  # "bound by" of a sweep point without an answer
 UNANSWERED_NAME = "unanswered.txt"
 UNANSWERED_LINE = re.compile(r"^Tprecool (?P<tcool>-?\d+(?:\.\d+)?) C, ")

@@ -2,13 +2,23 @@
 
 from __future__ import annotations
 
+import math
 import re
 from dataclasses import dataclass, field
 from pathlib import Path
 
 import pandas as pd
 
-from tavrin.results.layout import NO_ANSWER, STOP_QUANTITIES, SUMMARY_RESULTS, SUMMARY_USER_INPUT
+from tavrin.results.layout import (
+    LOWER_BOUND,
+    NO_ANSWER,
+    STARTING_RATE,
+    STOP_QUANTITIES,
+    SUMMARY_RESULTS,
+    SUMMARY_USER_INPUT,
+    TARGET,
+    TARGET_GAP,
+)
 
 
 @dataclass
@@ -19,7 +29,7 @@ class SweepPoint:
     series: pd.DataFrame  # time series; columns as in the file
     summary: dict  # summary line name -> value; "<name> tank" -> display number of the tank of a maximum
     record: dict  # the line record's six fields
-    bound_by: str  # "target temperature", "peak flow" or "hose pressure"
+    bound_by: str  # one of layout.BOUND_BY
     files: dict  # "series", "summary", "record" -> Path
     tanks: list[int] = field(default_factory=list)  # display numbers, in file order
     note: str = ""  # what else the reader can tell about the bounding limit
@@ -28,6 +38,25 @@ class SweepPoint:
     def user_input(self) -> dict:
         """The user input echoed at the end of the summary (limits and targets)."""
         return {name: self.summary[name] for name in SUMMARY_USER_INPUT}
+
+    def tank(self, number: int) -> pd.DataFrame:
+        """Tank ``number``'s time series under clean names with units: "time [s]", "gas temperature [degC]",
+        "inlet temperature [degC]", "SOC [%]", ... (see tavrin.results.clean)."""
+        from tavrin.results.clean import tank_table
+
+        return tank_table(self.series, self.tanks, number, "fill")
+
+    def station(self) -> pd.DataFrame:
+        """The station side (mass flow, hose and receptacle, MAT, ambient, ramp rate) under clean names."""
+        from tavrin.results.clean import station_table
+
+        return station_table(self.series, "fill")
+
+    def tidy(self) -> pd.DataFrame:
+        """The time series in long format: time [s], where, quantity, unit, value."""
+        from tavrin.results.clean import tidy_table
+
+        return tidy_table(self.series, self.tanks, "fill")
 
 
 @dataclass
@@ -46,8 +75,21 @@ class FillResults:
     def tanks(self) -> list[int]:
         return self.points[0].tanks if self.points else []
 
+    def tidy(self) -> pd.DataFrame:
+        """Every sweep point's time series in long format: Tcool [degC], time [s], where ("station" or
+        "tank 3"), quantity ("gas temperature"), unit, value."""
+        from tavrin.results.clean import TIDY_COLUMNS
+
+        parts = [p.tidy().assign(**{"Tcool [degC]": p.tcool}) for p in self.points]
+        if not parts:
+            return pd.DataFrame(columns=["Tcool [degC]"] + TIDY_COLUMNS)
+        return pd.concat(parts, ignore_index=True)[["Tcool [degC]"] + TIDY_COLUMNS]
+
     def summary_table(self) -> pd.DataFrame:
         """One row per sweep point: the search results, the bounding limit, the maxima and where.
+
+        APRRmfr and APRRhosepress are NaN where their limit did not bind (the search did not need them;
+        the engine's file holds 0.000 there).
 
         A sweep point without an answer has the row "bound by" "no answer" and no values; with such points
         the table has a column "note" with the reason (and the note of an answered point, if any).
@@ -57,7 +99,7 @@ class FillResults:
             s = point.summary
             row: dict[str, float | str] = {"Tcool [degC]": point.tcool}
             for name in SUMMARY_RESULTS[1:5]:
-                row[name] = s[name]
+                row[name] = searched(s, name)
             row["bound by"] = point.bound_by
             row["t-final [s]"] = s["t-final [s]"]
             row["MAT [degC]"] = s["MAT [degC]"]
@@ -95,6 +137,24 @@ class DefuelResults:
 
     kind = "defuel"
 
+    def tank(self, number: int) -> pd.DataFrame:
+        """Tank ``number``'s time series under clean names with units (see tavrin.results.clean)."""
+        from tavrin.results.clean import tank_table
+
+        return tank_table(self.series, self.tanks, number, "defuel")
+
+    def station(self) -> pd.DataFrame:
+        """The regulator side (mass flow, regulator outlet, ambient) under clean names with units."""
+        from tavrin.results.clean import station_table
+
+        return station_table(self.series, "defuel")
+
+    def tidy(self) -> pd.DataFrame:
+        """The time series in long format: time [s], where ("regulator" or "tank 3"), quantity, unit, value."""
+        from tavrin.results.clean import tidy_table
+
+        return tidy_table(self.series, self.tanks, "defuel")
+
     @property
     def stop_quantity(self) -> tuple[str, str] | None:
         """(name, unit) of the stop quantity, None without a sheet."""
@@ -112,9 +172,24 @@ def unanswered_reason(message: str) -> str:
 
 
 def bound_by(summary: dict) -> str:
-    """The limit that set APRRoptimal: the search stage accepted last (a stage not searched reports 0)."""
+    """What set APRRoptimal: the search stage accepted last (a stage not searched reports 0), and for the
+    temperature stage whether the target was met at all (with the summary's hottest gas and target)."""
     if summary["APRRhosepress [MPa/min]"] > 0:
         return "hose pressure"
     if summary["APRRmfr [MPa/min]"] > 0:
         return "peak flow"
-    return "target temperature"
+    if "Maximum gas temp [degC]" in summary and "Target temp [degC]" in summary:
+        gap = summary["Maximum gas temp [degC]"] - summary["Target temp [degC]"]
+        if gap < -TARGET_GAP:
+            return STARTING_RATE
+        if gap > TARGET_GAP:
+            return LOWER_BOUND
+    return TARGET
+
+
+def searched(summary: dict, name: str) -> float:
+    """A search result of the summary, NaN for APRRmfr and APRRhosepress when their limit did not bind."""
+    value = summary[name]
+    if name in ("APRRmfr [MPa/min]", "APRRhosepress [MPa/min]") and value <= 0:
+        return math.nan
+    return value

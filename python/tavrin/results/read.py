@@ -27,7 +27,10 @@ from tavrin.files import read_lines, strict_number
 from tavrin.results.files import read_record, read_series, read_summary
 from tavrin.results.layout import (
     DEFUEL_SIGNATURE,
+    LOWER_BOUND,
+    PEAK_FLOW_BAND,
     RECORD_NAME,
+    STARTING_RATE,
     SERIES_NAME,
     SUMMARY_NAME,
     UNANSWERED_LINE,
@@ -151,19 +154,27 @@ def _read_fill(folder: Path, groups: dict, names: list[str]) -> FillResults:
 
 
 def _bound_note(point: SweepPoint) -> str:
-    """Say when APRRstandard was not set by reaching the target temperature.
+    """Say what the reader cannot tell from the label alone.
 
     The search accepts its starting ramp rate when the first run stays cooler than the target, and the
     floor of the search when even the floor is too hot; in both cases the exporting run's hottest gas
-    temperature differs from the target by more than the search's 0.001 degC.
+    temperature differs from the target by more than the search's 0.001 degC. A peak flow that bound the
+    ramp rate lies in the band the search accepts below its limit, not at the limit.
     """
     s = point.summary
-    if point.bound_by != "target temperature":
-        return ""
+    if point.bound_by == "peak flow":
+        peak, limit = s["Peak mass flow rate [g/s]"], s["Allowable peak mass flow rate [g/s]"]
+        low, high = PEAK_FLOW_BAND
+        text = (f"peak flow {peak:.2f} of {limit:.2f} g/s: the peak-flow search accepts a peak from {low:g} to "
+                f"{high:g} g/s below the limit")
+        if peak < limit - high - 0.001:
+            text += "; this one is further below, at the lower bound of the search"
+        return text
     gap = s["Maximum gas temp [degC]"] - s["Target temp [degC]"]
-    if gap < -0.002:
-        return f"target temperature not reached ({-gap:.3f} degC below): the search's starting ramp rate was accepted"
-    if gap > 0.002:
+    if point.bound_by == STARTING_RATE:
+        return (f"target temperature not reached ({-gap:.3f} degC below): the search's starting ramp rate was "
+                "accepted; a higher ramp_rate.initial (the ceiling of the search) lets it go faster")
+    if point.bound_by == LOWER_BOUND:
         return f"target temperature exceeded by {gap:.3f} degC: the search stopped at its lower bound"
     return ""
 

@@ -39,13 +39,24 @@ class ReplayResults:
 
 
 def read_summary(path: Path) -> dict:
-    """The "title, value[, Tank #n]" lines of a replay summary; per-tank titles collect one value per tank."""
+    """The "title, value[, Tank #n]" lines of a replay summary; per-tank titles collect one value per tank.
+
+    The prose note the file opens with (up to "Simulation results") is kept whole under "Note", not read as
+    lines of values: its sentences hold commas.
+    """
     summary: dict = {}
     try:
         text = path.read_text(encoding="utf-8")
     except OSError as error:
         raise TavrinError(f"{path}: the replay summary cannot be read ({error.strerror})") from None
-    for line in text.splitlines():
+    lines = text.splitlines()
+    if "Simulation results" in lines:
+        start = lines.index("Simulation results")
+        note = " ".join(line.strip() for line in lines[:start] if line.strip() and line.strip() != "Note:")
+        if note:
+            summary["Note"] = note
+        lines = lines[start + 1:]
+    for line in lines:
         parts = [p.strip() for p in line.split(",")]
         if len(parts) < 2:
             continue
@@ -60,6 +71,24 @@ def read_summary(path: Path) -> dict:
         else:
             summary[title] = number
     return summary
+
+
+# Limits of the user input a replay can exceed (it searches nothing): (result, limit, what, unit).
+LIMITS = [
+    ("Peak mass flow rate [g/s]", "Allowable peak mass flow rate [g/s]", "peak mass flow", "g/s"),
+    ("Maximum gas temp [degC]", "Target temp [degC]", "hottest tank gas temperature", "degC"),
+    ("Ending hose press [MPa]", "Upper limit of hose pressure [MPa]", "ending hose pressure", "MPa"),
+]
+
+
+def exceeded_limits(summary: dict) -> list[tuple[str, str, float, float, str]]:
+    """The limits of the case the replayed fill went above: (result title, what, value, limit, unit)."""
+    found = []
+    for title, limit_title, what, unit in LIMITS:
+        value, limit = summary.get(title), summary.get(limit_title)
+        if isinstance(value, float) and isinstance(limit, float) and value > limit:
+            found.append((title, what, value, limit, unit))
+    return found
 
 
 def read_results(folder: Path, log: StationLog) -> ReplayResults:

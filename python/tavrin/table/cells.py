@@ -14,7 +14,8 @@ from pathlib import Path
 from tavrin.engine.folder import SHEET_NAME, STATUS_NAME, clear_results, is_fill_result
 from tavrin.errors import TavrinError
 from tavrin.files import write_atomic, write_bytes_atomic
-from tavrin.results.model import FillResults
+from tavrin.results.layout import NOT_BOUND
+from tavrin.results.model import FillResults, searched
 from tavrin.results.read import read as read_results
 
 HASH_NAME = "cell.hash"
@@ -38,10 +39,21 @@ RESULT_COLUMNS = [
     "APRRhosepress [MPa/min]",
 ]
 STATUS_COLUMNS = ["status", "message"]
+# Search results that are NaN in an answered row when their limit did not bind.
+NOT_BOUND_COLUMNS = ["APRRmfr [MPa/min]", "APRRhosepress [MPa/min]"]
 # "status" of a precooling temperature the engine found no ramp rate for (its exit status 4): the cell
 # itself finished, and its other precooling temperatures are "ok".
 NO_ANSWER = "no answer"
 COLUMNS = INPUT_COLUMNS + RESULT_COLUMNS + STATUS_COLUMNS
+
+
+def table_csv(table) -> str:
+    """``table.csv``: a limit that did not bind an answered row is written "-" (the DataFrame holds NaN);
+    the result cells of a failed row or of one without an answer stay empty."""
+    shown = table.astype({name: object for name in NOT_BOUND_COLUMNS})
+    for name in NOT_BOUND_COLUMNS:
+        shown.loc[(table["status"] == "ok") & table[name].isna(), name] = NOT_BOUND
+    return shown.to_csv(index=False)
 
 
 @dataclass
@@ -84,7 +96,7 @@ def cell_rows(cell: Cell, folder: Path) -> list[dict]:
         row = input_row(cell, point.tcool)
         row["CHSS [L]"] = s["CHSS [L]"]
         for name in RESULT_COLUMNS:
-            row[name] = point.bound_by if name == "bound by" else s[name]
+            row[name] = point.bound_by if name == "bound by" else searched(s, name)
         row["status"], row["message"] = "ok", ""
         rows.append(row)
     for tcool, message in found.unanswered:

@@ -12,7 +12,16 @@ import pandas as pd
 
 from tavrin.errors import TavrinError
 from tavrin.files import write_atomic
-from tavrin.table.cells import COLUMNS, NO_ANSWER, TABLE_NAME, Cell, failed_rows, reused_rows, store_cell
+from tavrin.table.cells import (
+    COLUMNS,
+    NO_ANSWER,
+    TABLE_NAME,
+    Cell,
+    failed_rows,
+    reused_rows,
+    store_cell,
+    table_csv,
+)
 from tavrin.table.cluster import DaskRunner
 from tavrin.table.matrix import load_matrix
 from tavrin.table.pool import LocalRunner
@@ -98,7 +107,7 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
                   for cell in matrix.cells}
     unanswered = {name: points for name, points in unanswered.items() if points}
     table = pd.DataFrame([r for cell in matrix.cells for r in rows[cell.name]], columns=COLUMNS)
-    write_atomic(folder / TABLE_NAME, table.to_csv(index=False))
+    write_atomic(folder / TABLE_NAME, table_csv(table))
     if report:
         from tavrin.report.table import write_table_report
 

@@ -1,5 +1,6 @@
 """Every kind of bad case file stops with one message naming file, line, key, value and what is allowed."""
 
+import math
 import re
 
 import pytest
@@ -88,10 +89,47 @@ BAD_CASES = [
      "breaks"),
     (FILL, "kind: fill", "kind: [fill", "3: not valid YAML: expected ',' or ']', but got ':'"),
     (FILL, "inner_area: 0.16 m^2", "inner_area: 1e999 m^2", "48: tanks.Tank 3.inner_area: '1e999 m^2' is not a finite "
-                                                            "number"),
+                                                            "number; write an area like '1.04 m^2'"),
     (FILL, "kind: fill\n", "kind: fill\nx: &a [1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\n" + "".join(
         f"{c}: &{c} [*{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}, *{p}]\n" for p, c in zip("abcde", "bcdef")),
      "3: the document expands to more than 100000 values (through aliases); a case file is far smaller"),
+    # Numbers that do not parse show one that does.
+    (FILL, "peak_flow: 2 g/s", "peak_flow: two g/s",
+     "20: station.limits.peak_flow: 'two g/s' is not a number with a unit; write a mass flow like '60 g/s'"),
+    (FILL, "peak_flow: 2 g/s", "peak_flow: 2,5 g/s",
+     "20: station.limits.peak_flow: '2,5 g/s' has an unknown unit ',5 g/s'; write a mass flow like '60 g/s' "
+     "(decimals with a point)"),
+    (FILL, "{kind: nozzle, flow_coefficient: 1,", "{kind: nozzle, flow_coefficient: one,",
+     "67: flow_path.fitting.flow_coefficient: 'one' is not a number; flow coefficient above 0 (meaning set by the "
+     "valve model), e.g. '0.5'"),
+    # A kind named by a word people use for it suggests that kind, not the nearest spelling.
+    (FILL, "kind: fill", "kind: fueling", "2: kind: 'fueling' is not one of 'fill', 'defuel'; did you mean 'fill'?"),
+    (FILL, "kind: fill", "kind: defueling",
+     "2: kind: 'defueling' is not one of 'fill', 'defuel'; did you mean 'defuel'?"),
+    # The ceiling of the ramp-rate search has two names; one of them, once.
+    (FILL, "    initial: 40 MPa/min", "    initial: 40 MPa/min\n    maximum: 60 MPa/min",
+     "17: station.ramp_rate: give only one of 'initial', 'maximum', not both 'initial' and 'maximum'"),
+    (FILL, "    initial: 40 MPa/min\n", "", "16: station.ramp_rate: missing one of the keys 'initial', 'maximum'"),
+    # Pressures that leave nothing to fill or to discharge.
+    (FILL, "  pressure: 20 MPa\n", "  pressure: 35 MPa\n",
+     "6: initial_state.pressure: 35 MPa is not below stop.nominal_end_pressure (35 MPa); a fill starts below the "
+     "pressure it fills to"),
+    (FILL, "initial_pressure: 21 MPa", "initial_pressure: 40 MPa",
+     "61: tanks.Tank 7.initial_pressure: 40 MPa is not below stop.nominal_end_pressure (35 MPa); a fill starts "
+     "below the pressure it fills to"),
+    (FILL, "  soc: 45 %\n  soc_reference: 70 MPa\n", "  pressure: 20 MPa\n",
+     "6: initial_state.pressure: 20 MPa is not below stop.pressure (20 MPa); a fill starts below the pressure it "
+     "fills to"),
+    (DEFUEL, "  soc: 92.1 %\n  soc_reference: 70 MPa\n", "  pressure: 70 MPa\n",
+     "6: initial_state.pressure: 70 MPa is not above stop.pressure (70 MPa); a discharge starts above the pressure "
+     "it ends at"),
+    # Tank geometry that is no vessel: a 3.5 m bore for 4 L, an inner area ten times that of the tank.
+    (FILL, "inner_diameter: 100 mm", "inner_diameter: 3.5 m",
+     "49: tanks.Tank 3.inner_diameter: 3.5 m does not fit the volume 4 L: a vessel of that bore would be a disk "
+     "0.4 mm long; check volume and inner_diameter"),
+    (FILL, "inner_area: 0.16 m^2", "inner_area: 1.6 m^2",
+     "48: tanks.Tank 3.inner_area: 1.6 m^2 is far from the 0.176 m^2 of a cylinder of 4 L with a 0.1 m inner "
+     "diameter (509.3 mm long; allowed 0.7 to 1.3 times that); check volume, inner_area and inner_diameter"),
     (DEFUEL, "  flow: 12 g/s", "  flow: 12 g/s\n  ramp_rate: 2 MPa/min",
      "11: control: give only one of 'flow', 'ramp_rate', not both 'flow' and 'ramp_rate'"),
     (DEFUEL, "  soc: 92.1 %\n", "  pressure: 5 MPa\n", "14: stop.soc_reference: only a stop on 'soc' takes a "
@@ -101,7 +139,7 @@ BAD_CASES = [
      "material, outer_heat_transfer"),
     # The measured section is declared in the schema too, so a case file is checked as a whole.
     (FILL, "kind: fill\n", "kind: fill\nmeasured: {file: log.csv, tcool: cold, columns: {T3: tank 3 gas temp}}\n",
-     "3: measured.tcool: 'cold' is not a number with a unit"),
+     "3: measured.tcool: 'cold' is not a number with a unit; write a temperature like '25 degC'"),
     (FILL, "kind: fill\n", "kind: fill\nmeasured: {file: log.csv, columns: {}}\n",
      "3: measured.columns: has no entries; give at least 1 ('measured column: simulated column' lines)"),
 ]
@@ -147,6 +185,23 @@ def test_overrides_change_the_run_conditions_and_are_checked():
     with pytest.raises(TavrinError, match=r"^override: ambient_temperature: '90 degC' is out of range; allowed: "
                                           r"at least -60 degC and at most 60 degC$"):
         with_overrides(case, ambient_temperature="90 degC")
+
+
+def test_maximum_is_the_other_name_of_the_initial_ramp_rate():
+    maximum = loads_case(FILL.replace("    initial: 40 MPa/min", "    maximum: 60 MPa/min"), "case.yaml")
+    initial = loads_case(FILL.replace("    initial: 40 MPa/min", "    initial: 60 MPa/min"), "case.yaml")
+    assert maximum.fill.aprr_initial == initial.fill.aprr_initial == 60.0
+
+
+@pytest.mark.parametrize("volume, area, diameter", [
+    (0.061, 1.04, 0.26), (0.004, 0.16, 0.1), (0.003, 0.13, 0.09), (0.029, 0.56, 0.23),  # the bundled tanks
+    (0.005, 0.16, 0.1),  # the table example's longer tank of the same area
+    (math.pi * 0.3 ** 3 / 6, math.pi * 0.3 ** 2, 0.3),  # a sphere
+])
+def test_tank_geometry_of_real_vessels_passes(volume, area, diameter):
+    from tavrin.case.checks import tank_geometry
+
+    assert tank_geometry("Tank", volume, area, diameter) is None
 
 
 def test_sheet_is_written_in_the_engine_numbering():

@@ -1,6 +1,7 @@
 """Progress from the engines' console lines: a plain line per sweep point off a terminal, a bar on one."""
 
 import io
+import re
 
 from tavrin.engine.progress import DefuelProgress, FillProgress
 
@@ -38,7 +39,29 @@ def test_bar_on_a_terminal_shows_point_run_and_time_left():
     progress.last_draw = 0.0
     progress.feed(FILL_CONSOLE[11])
     last = out.getvalue().split("\r")[-1]
-    assert "point 2/2 Tcool -30.0 degC, run 1 at  10.0 %" in last and "left" in last
+    assert "point 2/2 Tcool -30.0 degC, search run 1" in last and "left" in last
+
+
+def shown_percent(text: str) -> list[float]:
+    return [float(m) for m in re.findall(r"\] +(\d+) % point", text)]
+
+
+def test_the_bar_never_moves_backwards():
+    """Each search run's own percentage starts again, and the exporting run's is lower than the last search
+    run's: the fraction of the sweep shown only grows."""
+    out = io.StringIO()
+    progress = FillProgress([-40.0, -30.0], out, tty=True)
+    console = FILL_CONSOLE[:6] + [f"{STARS} Iteration #3: 5.00 % (fueling time:  1.00 s) {STARS}",
+                                  f"{STARS} Iteration #3: 99.80 % (fueling time: 90.00 s) {STARS}"] + FILL_CONSOLE[6:]
+    for line in console:
+        progress.last_draw = 0.0
+        progress.feed(line)
+    shown = shown_percent(out.getvalue())
+    assert len(shown) >= 8
+    assert shown == sorted(shown) and shown[-1] == 100.0
+    bars = [b.count("#") for b in re.findall(r"\[([#-]+)\]", out.getvalue())]
+    assert bars == sorted(bars)
+    assert "run 3 at" not in out.getvalue()  # no per-run percentage that starts again
 
 
 def test_defueling_progress_toward_a_pressure_stop():

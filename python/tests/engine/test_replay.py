@@ -29,7 +29,8 @@ BAR_LOG = ("clock [min],P_station [bar],T_gas [K],T_tank3\n"
 
 
 def same_log_in_engine_units(log: StationLog) -> str:
-    return "t,p,T\n" + "".join(f"{t!r},{p!r},{T!r}\n" for t, p, T in zip(log.time, log.pressure, log.temperature))
+    rows = zip(log.time, log.pressure, log.temperature)
+    return "t,p [MPa],T [degC]\n" + "".join(f"{t!r},{p!r},{T!r}\n" for t, p, T in rows)
 
 
 def test_replay_of_a_log_in_other_units_equals_the_replay_of_its_conversion(engines, tmp_path):
@@ -123,3 +124,32 @@ def test_leak_check_example_replays_from_its_script(engines, tmp_path):
     assert flow[25] < 0.5 * flow[15]  # the flow falls during the leak check
     assert res.ended_by == "end of log"
     assert res.summary["Log end [s]"] == res.summary["End time [s]"]
+
+
+def test_limits_the_replay_exceeded_are_flagged_in_the_terminal_and_the_page(engines, tmp_path):
+    """The bar log's front-loaded steps push 6.2 g/s through a car whose case allows 2 g/s."""
+    pytest.importorskip("matplotlib")
+    log = write(tmp_path / "bar.csv", BAR_LOG)
+    done = subprocess.run(
+        [sys.executable, "-m", "tavrin", "replay", str(QUICK_CASE), "--station-log", str(log),
+         "--columns", "time=clock [min],T=T_gas[K]", "-o", str(tmp_path / "out"), "--report"],
+        capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    warning = [line for line in done.stdout.splitlines() if "WARNING" in line]
+    assert len(warning) == 1
+    assert re.fullmatch(r"  WARNING: the peak mass flow 6\.\d{3} g/s is above the case's limit of 2\.000 g/s",
+                        warning[0])
+    page = (tmp_path / "out" / "report.html").read_text()
+    flags = re.findall(r'<p class="flag">([^<]*)</p>', page)
+    assert len(flags) == 1 and flags[0].startswith("Above the limit: the peak mass flow 6.")
+    assert re.search(r'<tr class="over"><td>Peak mass flow rate \[g/s\]</td><td>6\.\d{3}</td></tr>', page)
+    # The limits and targets are drawn (their legend entries name them in the SVG).
+    assert "<!-- allowable peak flow 2.000 g/s -->" in page and "<!-- target temperature 60.000 °C -->" in page
+    assert "<!-- target SOC 45.0 % -->" in page
+    # Units once: the column names carry theirs already.
+    assert "(columns clock [min], P_station [bar], T_gas [K])" in page
+    # The summary file's prose note is a paragraph, not rows of a table split at its commas.
+    note = re.search(r'<p class="note">([^<]*)</p>', page).group(1)
+    assert note.startswith("Replay of a measured station log: the station pressure and gas temperature follow the "
+                           "log, linear in time between its samples;")
+    assert "<td>Replay of a measured" not in page and "<td>The replay ends" not in page

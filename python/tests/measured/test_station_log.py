@@ -59,7 +59,8 @@ def test_units_of_the_mapping_and_of_the_header_convert_to_the_engines_units(tmp
 
 def test_values_in_the_engines_units_pass_unchanged(tmp_path):
     values = [0.1, 2.0000000000000004, 35.123456789012345]
-    log = write(tmp_path / "log.csv", "t,p,T\n" + "".join(f"{i},{v!r},{-v!r}\n" for i, v in enumerate(values)))
+    log = write(tmp_path / "log.csv",
+                "t,p [MPa],T [degC]\n" + "".join(f"{i},{v!r},{-v!r}\n" for i, v in enumerate(values)))
     got = read_station_log(log, {}, 0.1)
     assert list(got.pressure) == values and list(got.temperature) == [-v for v in values]
     out = write_engine_log(got, tmp_path / "engine.csv")
@@ -96,18 +97,35 @@ def test_bad_mapping_names_the_entry_or_the_header(tmp_path, text, columns, mess
         ("", "{log}: the station log is empty; expected a header line of column names, then rows of samples"),
         ("0,20,25\n1,21,25\n", "{log}:1: no header line: the first line holds numbers; a station log starts with "
                                "a line of column names"),
-        ("t,p,T\n0,20,25\n", "{log}: the log has 1 row of samples; at least 2 are needed"),
-        ("t,p,T\n0,20,25\n1,abc,25\n", "{log}:3: p: 'abc' is not a number"),
-        ("t,p,T\n0,20,25\n1,21,nan\n", "{log}:3: T: 'nan' is not a finite number"),
-        ("t,p,T\n0,20,25\n1,21\n", "{log}:3: no value in column 'T' (the row has 2 values)"),
-        ("t,p,T\n0,20,25\n\n1,21,25\n1,22,25\n", "{log}:5: t: time 1 is not after the time 1 of line 4"),
-        ("t,p,T\n0,20,25\n1,-2,25\n", "{log}:3: p: pressure -2 MPa is not above 0"),
-        ("t,p,T\n0,19.5,25\n1,25,25\n",
-         "{log}:2: p: the station pressure 19.5 MPa at the start is below the tanks' initial pressure 20 MPa"),
-        ("t,p [bar],T\n0,150,25\n1,250,25\n",
+        ("t,p [MPa],T [degC]\n0,20,25\n", "{log}: the log has 1 row of samples; at least 2 are needed"),
+        ("t,p [MPa],T [degC]\n0,20,25\n1,abc,25\n", "{log}:3: p [MPa]: 'abc' is not a number"),
+        ("t,p [MPa],T [degC]\n0,20,25\n1,21,nan\n", "{log}:3: T [degC]: 'nan' is not a finite number"),
+        ("t,p [MPa],T [degC]\n0,20,25\n1,21\n", "{log}:3: no value in column 'T [degC]' (the row has 2 values)"),
+        ("t,p [MPa],T [degC]\n0,20,25\n\n1,21,25\n1,22,25\n", "{log}:5: t: time 1 is not after the time 1 of line 4"),
+        ("t,p [MPa],T [degC]\n0,20,25\n1,-2,25\n", "{log}:3: p [MPa]: pressure -2 MPa is not above 0"),
+        ("t,p [MPa],T [degC]\n0,19.5,25\n1,25,25\n",
+         "{log}:2: p [MPa]: the station pressure 19.5 MPa at the start is below the tanks' initial pressure 20 MPa"),
+        ("t,p [bar],T [degC]\n0,150,25\n1,250,25\n",
          "{log}:2: p [bar]: the station pressure 150 bar (15 MPa) at the start is below the tanks' initial "
          "pressure 20 MPa"),
-        ("t [h],p,T\n0,20,25\n11,21,25\n", "{log}:3: the log lasts 39600 s, longer than the longest fill of 36000 s"),
+        ("t [h],p [MPa],T [degC]\n0,20,25\n11,21,25\n",
+         "{log}:3: the log lasts 39600 s, longer than the longest fill of 36000 s"),
+        # A log in bar and K without units would be read as MPa and degC: refused, with both ways to name them.
+        ("t,P,T\n0,210,303\n1,220,300\n",
+         "{log}:1: the columns 'P', 'T' name no unit and --columns gives none; name the units in the header "
+         "('t,P [bar],T [degC]') or on the command line (--columns 'p=P[bar],T=T[degC]')"),
+        ("time [s],P [MPa],T\n0,21,30\n1,22,30\n",
+         "{log}:1: the column 'T' names no unit and --columns gives none; name the units in the header "
+         "('time [s],P [MPa],T [degC]') or on the command line (--columns 'T=T[degC]')"),
+        # Values outside what the property grids hold, with column and row.
+        ("t,P [bar],T [degC]\n0,210,25\n1,1200,25\n",
+         "{log}:3: P [bar]: pressure 1200 bar (120 MPa) is above 100 MPa, the highest pressure of the property grids"),
+        ("t,P [MPa],T [K]\n0,21,303\n1,22,150\n",
+         "{log}:3: T [K]: temperature 150 K (-123.15 degC) is outside -73.15 to 226.85 degC, the range of the "
+         "property grids (200 to 500 K)"),
+        ("t,P [MPa],T [degC]\n0,21,303\n1,22,30\n",
+         "{log}:2: T [degC]: temperature 303 degC is outside -73.15 to 226.85 degC, the range of the property "
+         "grids (200 to 500 K)"),
     ],
 )
 def test_bad_logs_name_file_and_line(tmp_path, text, message):

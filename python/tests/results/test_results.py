@@ -56,15 +56,23 @@ def test_fill_points_series_and_summary(fill_folder):
             "Initial gas press [MPa]": float(record[4]),
             "Initial temp rule": int(record[5]),
         }
-        # The first run at 40 MPa/min stays below the target but exceeds the allowable peak flow.
-        assert point.bound_by == "peak flow" and point.note == ""
+        # The first run at 40 MPa/min stays below the target but exceeds the allowable peak flow; the
+        # search accepts a peak 0.25 to 0.5 g/s below that limit, and the note says so.
+        assert point.bound_by == "peak flow"
+        peak = point.summary["Peak mass flow rate [g/s]"]
+        assert 1.5 < peak <= 1.75
+        assert point.note == (f"peak flow {peak:.2f} of 2.00 g/s: the peak-flow search accepts a peak from 0.25 "
+                              "to 0.5 g/s below the limit")
 
     table = fill.summary_table()
     assert table["Tcool [degC]"].tolist() == [-40.0, -30.0]
     assert table["bound by"].tolist() == ["peak flow", "peak flow"]
-    for column in ("APRRoptimal [MPa/min]", "APRRstandard [MPa/min]", "APRRmfr [MPa/min]",
-                   "APRRhosepress [MPa/min]", "t-final [s]", "MAT [degC]"):
+    for column in ("APRRoptimal [MPa/min]", "APRRstandard [MPa/min]", "APRRmfr [MPa/min]", "t-final [s]",
+                   "MAT [degC]"):
         assert table[column].tolist() == [p.summary[column] for p in fill.points]
+    # The hose pressure did not bind: no search result (the engine's file holds 0.000).
+    assert [p.summary["APRRhosepress [MPa/min]"] for p in fill.points] == [0.0, 0.0]
+    assert table["APRRhosepress [MPa/min]"].isna().all()
     assert table["Maximum gas temp [degC] tank"].tolist() == [7, 7]
 
 
@@ -82,12 +90,19 @@ def test_defuel_series_and_stop_rule(defuel_folder):
 
 
 @pytest.mark.parametrize(
-    "hosepress, mfr, expected",
-    [(0.0, 0.0, "target temperature"), (0.0, 12.5, "peak flow"), (9.0, 0.0, "hose pressure"),
-     (9.0, 12.5, "hose pressure")],
+    "hosepress, mfr, hottest, expected",
+    [(0.0, 0.0, 84.999, "target temperature"), (0.0, 0.0, 84.998, "target temperature"),
+     (0.0, 0.0, 85.001, "target temperature"),
+     (0.0, 0.0, 74.5, "starting ramp rate (target not reached)"),
+     (0.0, 0.0, 84.997, "starting ramp rate (target not reached)"),
+     (0.0, 0.0, 85.5, "lower bound of the search (target exceeded)"),
+     (0.0, 12.5, 74.5, "peak flow"), (9.0, 0.0, 74.5, "hose pressure"), (9.0, 12.5, 84.999, "hose pressure")],
 )
-def test_bound_by_is_the_stage_accepted_last(hosepress, mfr, expected):
-    assert bound_by({"APRRhosepress [MPa/min]": hosepress, "APRRmfr [MPa/min]": mfr}) == expected
+def test_bound_by_is_the_stage_accepted_last(hosepress, mfr, hottest, expected):
+    # The temperature search takes the hottest gas as on target within 0.001 degC of 84.999 degC.
+    summary = {"APRRhosepress [MPa/min]": hosepress, "APRRmfr [MPa/min]": mfr, "Maximum gas temp [degC]": hottest,
+               "Target temp [degC]": 85.0}
+    assert bound_by(summary) == expected
 
 
 @pytest.fixture
@@ -238,11 +253,25 @@ def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
     # As if the peak flow had stayed below its limit: APRRstandard, the starting ramp rate, is kept although
     # the hottest gas stays 1.459 degC below the target.
     edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.685", "APRRmfr [MPa/min], 0.000"))
-    point = results.read(fill_copy).points[1]
-    assert point.bound_by == "target temperature"
+    fill = results.read(fill_copy)
+    point = fill.points[1]
+    assert point.bound_by == "starting ramp rate (target not reached)"
     assert point.note == (
-        "target temperature not reached (1.459 degC below): the search's starting ramp rate was accepted"
+        "target temperature not reached (1.459 degC below): the search's starting ramp rate was accepted; a "
+        "higher ramp_rate.initial (the ceiling of the search) lets it go faster"
     )
+    table = fill.summary_table()
+    assert table["bound by"].tolist() == ["peak flow", "starting ramp rate (target not reached)"]
+    assert table["APRRmfr [MPa/min]"].isna().tolist() == [False, True]
+    from tavrin.cli.fill import summary_lines as terminal_lines
+
+    printed = terminal_lines(fill_copy)
+    assert printed[2] == "         -30.0                 26.685  starting ramp rate (target not reached)"
+    peak = fill.points[0].summary["Peak mass flow rate [g/s]"]
+    assert printed[3:5] == [
+        f"  peak flow: the search accepts a peak 0.25 to 0.5 g/s below the allowable 2.00 g/s (here {peak:.2f} g/s)",
+        "  starting ramp rate: the hottest gas stayed below the target at the ramp rate the search started from; "
+        "ramp_rate.initial (or maximum) is the ceiling of the search"]
 
 
 def one_tank(folder):
@@ -307,3 +336,49 @@ def test_damaged_unanswered_txt_is_named(fill_copy, text, message):
     with pytest.raises(TavrinError) as error:
         results.read(fill_copy)
     assert str(error.value) == message.format(file=fill_copy / "unanswered.txt")
+
+
+def test_clean_tables_of_a_fill(fill_folder):
+    fill = results.read(fill_folder)
+    point = fill.points[0]
+    tank = point.tank(7)
+    assert list(tank.columns) == [
+        "time [s]", "inlet pressure [MPa]", "inlet temperature [degC]", "gas pressure [MPa]",
+        "gas temperature [degC]", "liner inner surface temperature [degC]", "liner-shell boundary temperature [degC]",
+        "shell outer surface temperature [degC]", "SOC [%]", "injector velocity [m/s]"]
+    series = point.series
+    assert tank["gas temperature [degC]"].tolist() == series["Vehicle tank #7 gas temp [degC]"].tolist()
+    assert tank["inlet temperature [degC]"].tolist() == series["Vehicle tank #7 inlet gas temp [degC]"].tolist()
+    assert tank["SOC [%]"].tolist() == series["Vehicle tank #7 SOC [-]"].tolist()
+    assert tank.attrs["units"]["SOC [%]"] == "%"
+    # A filter for gas temperatures finds the gas temperature, not the inlet temperature.
+    assert [c for c in tank.columns if "gas temp" in c] == ["gas temperature [degC]"]
+    with pytest.raises(KeyError, match=r"no tank #5 in these results \(tanks: #3, #7\)"):
+        point.tank(5)
+    assert list(point.station().columns) == [
+        "time [s]", "station mass flow [g/s]", "hose pressure [MPa]", "hose temperature [degC]", "MAT [degC]",
+        "receptacle pressure [MPa]", "receptacle temperature [degC]", "ambient temperature [degC]",
+        "ramp rate [MPa/min]"]
+    # The engine's own file is untouched: its header keeps its own texts.
+    assert "Vehicle tank #7 inejector velocity [m/s]" in point.files["series"].read_text().splitlines()[0]
+
+    tidy = fill.tidy()
+    assert list(tidy.columns) == ["Tcool [degC]", "time [s]", "where", "quantity", "unit", "value"]
+    rows = sum(len(p.series) * (len(p.series.columns) - 1) for p in fill.points)
+    assert len(tidy) == rows  # every value once
+    gas = tidy[(tidy["quantity"] == "gas temperature") & (tidy["where"] == "tank 3") & (tidy["Tcool [degC]"] == -30.0)]
+    assert gas["value"].tolist() == fill.points[1].series["Vehicle tank #3 gas temp [degC]"].tolist()
+    assert set(tidy.loc[tidy["quantity"].str.contains("gas temperature"), "quantity"]) == {"gas temperature"}
+    assert set(tidy["where"]) == {"station", "tank 3", "tank 7"}
+
+
+def test_clean_tables_of_a_defueling(defuel_folder):
+    defuel = results.read(defuel_folder)
+    tank = defuel.tank(3)
+    assert tank["regulator inlet temperature [degC]"].tolist() == defuel.series[
+        "Regulator inlet temp for tank 3 [degC]"].tolist()
+    assert list(defuel.station().columns) == ["time [s]", "mass flow [g/s]", "regulator outlet pressure [MPa]",
+                                              "regulator outlet temperature [degC]", "ambient temperature [degC]"]
+    tidy = defuel.tidy()
+    assert len(tidy) == len(defuel.series) * (len(defuel.series.columns) - 1)
+    assert set(tidy["where"]) == {"regulator", "tank 3", "tank 7"}

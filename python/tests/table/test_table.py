@@ -182,8 +182,14 @@ def test_local_pool_and_dask_cluster_give_the_same_table(tmp_path, counted_engin
     assert (local.table["status"] == "ok").all() and len(local.table) == 4
     assert local.table["Tcool [degC]"].tolist() == [-40.0] * 4
     assert (tmp_path / "local" / "table.csv").is_file() and (tmp_path / "local" / "table.html").is_file()
+    written = pd.read_csv(tmp_path / "local" / "table.csv", keep_default_na=False, na_values=[""], dtype=str)
+    # Limits that did not bind are "-" in the file, NaN in the table; nothing is "0.000".
+    for column in ("APRRmfr [MPa/min]", "APRRhosepress [MPa/min]"):
+        assert (written[column] == "-").tolist() == local.table[column].isna().tolist()
+        assert "0.0" not in written[column].tolist()
+    assert local.table["APRRhosepress [MPa/min]"].isna().all()
     pd.testing.assert_frame_equal(pd.read_csv(tmp_path / "local" / "table.csv", keep_default_na=False,
-                                              na_values=[""]).drop(columns="message"),
+                                              na_values=["", "-"]).drop(columns="message"),
                                   local.table.drop(columns="message"), check_dtype=False)
 
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
@@ -224,6 +230,11 @@ def test_one_bad_cell_fails_alone(tmp_path, counted_engine, capsys):
     assert table["APRRoptimal [MPa/min]"].notna().tolist() == [True, False]
     page = (tmp_path / "out" / "table.html").read_text()
     assert "Failed cells" in page and message in page
+    # The finished cell has its report, linked from the table; the failed one has none.
+    done, bad = "Tamb=30C_Pini=20MPa_fueling_quick_2tank", "Tamb=30C_Pini=36MPa_fueling_quick_2tank"
+    assert (tmp_path / "out" / done / "report.html").is_file() and not (tmp_path / "out" / bad / "report.html").exists()
+    assert f'<a href="{done}/report.html">{done}</a>' in page and f'href="{bad}/report.html"' not in page
+    assert '<div class="scroll"><table>' in page
     # The finished cell is kept; the bad one is tried again (and fails again) without an engine start.
     assert cli.main(["table", str(matrix), "-o", str(tmp_path / "out")]) == 1
     assert counted_engine() == 1
