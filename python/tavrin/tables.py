@@ -473,6 +473,11 @@ def _store(folder: Path, cell: Cell, result: dict) -> list[dict]:
 # Runners: where the cells run
 
 
+# Starts of a cell in the local pool before it counts as failed when its pool process is lost (Dask's
+# distributed.scheduler.allowed-failures is 3 as well).
+LOCAL_TRIES = 3
+
+
 class _LocalRunner:
     """A process pool on this machine, one engine per process."""
 
@@ -509,17 +514,25 @@ class _LocalRunner:
                         running[pool.submit(run_cell, sheet)] = (cell, sheet)
                     finished, _ = cf.wait(running, return_when=cf.FIRST_COMPLETED)
                     for future in finished:
+                        result = future.result()  # a lost pool process raises here, its cell still listed
                         cell, sheet = running.pop(future)
-                        done(cell, future.result())
+                        done(cell, result)
             except cf.process.BrokenProcessPool:
-                # A pool process died (killed, out of memory): its cells are tried once more in a new pool.
-                for cell, sheet in list(running.values()) + queue:
+                # A pool process died (killed, out of memory) and the pool ended the others: the cells that
+                # were running are tried again in a new pool, up to LOCAL_TRIES times; the queued ones had
+                # not started.
+                for future, (cell, sheet) in list(running.items()):
+                    if future.done() and not future.cancelled() and future.exception() is None:
+                        done(cell, future.result())
+                        continue
                     tries[cell.name] = tries.get(cell.name, 0) + 1
-                    if tries[cell.name] > 1:
-                        done(cell, {"ok": False, "message": "the pool process running this cell was lost twice",
-                                    "files": {}, "version": "", "seconds": 0.0})
+                    if tries[cell.name] >= LOCAL_TRIES:
+                        done(cell, {"ok": False, "files": {}, "version": "", "seconds": 0.0,
+                                    "message": f"the pool process running this cell was lost {LOCAL_TRIES} times "
+                                               "(killed, or out of memory)"})
                     else:
                         pending.append((cell, sheet))
+                pending.extend(queue)
                 pool.shutdown(wait=True, cancel_futures=True)
             except BaseException:
                 _stop_pool(pool)
@@ -712,7 +725,7 @@ def default_out_dir(matrix_path: Path) -> Path:
 
 
 def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, workers: int | None = None,
-              stream=None, report: bool = True) -> TableRun:
+              stream=None, report: bool = True, tls_ca_file=None, tls_cert=None, tls_key=None) -> TableRun:
     """Run the matrix's cells that are not done yet, then write table.csv and the report page."""
     started = time.monotonic()
     if workers is not None and workers < 1:
@@ -723,7 +736,13 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
         folder.mkdir(parents=True, exist_ok=True)
     except OSError as error:
         raise TavrinError(f"{folder}: the table folder cannot be created ({error.strerror})") from error
-    runner = _DaskRunner(scheduler, workers) if scheduler else _LocalRunner(workers)
+    if scheduler:
+        from tavrin.cluster import DaskRunner
+
+        runner = DaskRunner(scheduler, workers, tls_ca_file=tls_ca_file, tls_cert=tls_cert, tls_key=tls_key,
+                            stream=stream)
+    else:
+        runner = _LocalRunner(workers)
     try:
         version = runner.version()
         rows: dict[str, list[dict]] = {}
@@ -763,7 +782,7 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
             progress.close()
         where = runner.where()
     finally:
-        if isinstance(runner, _DaskRunner):
+        if scheduler:
             runner.close()
     failed = {cell.name: failed[cell.name] for cell in matrix.cells if cell.name in failed}
     unanswered = {cell.name: [(r["Tcool [degC]"], r["message"]) for r in rows[cell.name] if r["status"] == NO_ANSWER]
