@@ -9,27 +9,27 @@ __version__ = "0.1.0"
 
 def load_case(path):
     """Read and check a case file (YAML); see tavrin.case."""
-    from tavrin.case import load_case as _load
+    from tavrin.case.load import load_case as _load
 
     return _load(path)
 
 
 def fill(case, out_dir=None, **options):
     """Run a fill case (path or loaded case) and return its results (tavrin.results.FillResults)."""
-    from tavrin.run import fill as _fill
+    from tavrin.engine.run import fill as _fill
 
     return _fill(case, out_dir, **options)
 
 
 def defuel(case, out_dir=None, **options):
     """Run a defueling case and return its results (tavrin.results.DefuelResults)."""
-    from tavrin.run import defuel as _defuel
+    from tavrin.engine.run import defuel as _defuel
 
     return _defuel(case, out_dir, **options)
 
 
 def table(matrix_path, out_dir=None, scheduler=None, workers=None):
     """Run a table matrix file (local pool, or a Dask cluster at ``scheduler``); returns the table (DataFrame)."""
-    from tavrin.tables import table as _table
+    from tavrin.table.run import table as _table
 
     return _table(matrix_path, out_dir, scheduler=scheduler, workers=workers)

@@ -29,15 +29,14 @@ def grid_cache(tmp_path_factory):
 @pytest.fixture(scope="session")
 def engines():
     """Skip engine tests when no engine build is available."""
-    from tavrin import engine
+    from tavrin.engine.programs import PROGRAMS, find_program
     from tavrin.errors import TavrinError
 
     try:
-        for name in engine.PROGRAMS.values():
-            engine.find_program(name)
+        for name in PROGRAMS.values():
+            find_program(name)
     except TavrinError as error:
         pytest.skip(str(error))
-    return engine
 
 
 @pytest.fixture

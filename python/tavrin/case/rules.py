@@ -1,0 +1,279 @@
+"""The rules of the input files (keys, types, dimensions, ranges) and the checker that applies them.
+
+Each check failure is one TavrinError: "case.yaml:14: station.limits.peak_flow: '60 g' is not a mass flow
+(unit 'g'); write it like '60 g/s'". Values come out in the units of the parameter sheet.
+"""
+
+from __future__ import annotations
+
+import difflib
+from dataclasses import dataclass, field
+
+from tavrin import units
+from tavrin.case.yaml_source import Mapping, Sequence
+from tavrin.errors import TavrinError
+
+
+MISSING = object()
+
+
+@dataclass
+class Rule:
+    help: str = ""  # what is allowed, in words
+    default: object = MISSING
+
+    @property
+    def required(self) -> bool:
+        return self.default is MISSING
+
+
+@dataclass
+class Quantity(Rule):
+    dim: units.Dimension = units.LENGTH
+    low: float | None = None  # in the sheet unit
+    high: float | None = None
+    low_open: bool = True  # low itself not allowed
+    high_open: bool = False
+
+
+@dataclass
+class Number(Rule):
+    """A plain number without unit (flow coefficient)."""
+
+    low: float | None = None
+    high: float | None = None
+    low_open: bool = True
+    high_open: bool = False
+
+
+@dataclass
+class Integer(Rule):
+    low: int | None = None
+    high: int | None = None
+
+
+@dataclass
+class Boolean(Rule):
+    pass
+
+
+@dataclass
+class Choice(Rule):
+    values: tuple = ()
+
+
+@dataclass
+class Text(Rule):
+    """A name; names end up in the sheet's first column, so no commas or line breaks (``free``: any line)."""
+
+    free: bool = False
+
+
+@dataclass
+class Anything(Rule):
+    """Kept as written, with its lines (the ``measured`` section is checked by the report)."""
+
+
+@dataclass
+class Map(Rule):
+    fields: dict = field(default_factory=dict)
+    exactly_one: tuple = ()  # groups of keys of which exactly one must be given
+
+
+@dataclass
+class MapOf(Rule):
+    """A mapping of user names to items (materials, tanks)."""
+
+    item: Rule = None
+    min_items: int = 1
+
+
+@dataclass
+class ListOf(Rule):
+    item: Rule = None
+    min_items: int = 1
+
+
+@dataclass
+class Ref(Rule):
+    """A rule defined later by name (the flow path is recursive)."""
+
+    name: str = ""
+
+
+def _number_text(value: float, dim: units.Dimension | None) -> str:
+    text = units.format_number(value)
+    return f"{text} {units.sheet_unit_text(dim)}" if dim is not None else text
+
+
+def range_text(low, high, low_open, high_open, dim=None) -> str:
+    parts = []
+    if low is not None:
+        parts.append(f"{'above' if low_open else 'at least'} {_number_text(low, dim)}")
+    if high is not None:
+        parts.append(f"{'below' if high_open else 'at most'} {_number_text(high, dim)}")
+    return " and ".join(parts)
+
+
+def _in_range(v, low, high, low_open, high_open) -> bool:
+    if low is not None and (v <= low if low_open else v < low):
+        return False
+    if high is not None and (v >= high if high_open else v > high):
+        return False
+    return True
+
+
+def one_line(text: str) -> str:
+    """``text`` with line breaks and control characters written as escapes, so a message stays one line."""
+    if text.isprintable():
+        return text
+    return "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
+
+
+def shown(value) -> str:
+    """A value as the message quotes it."""
+    if isinstance(value, (Mapping, dict)):
+        return "a mapping"
+    if isinstance(value, (Sequence, list)):
+        return "a list"
+    if value is None:
+        return "an empty value"
+    text = str(value)
+    if not text.isprintable():
+        return repr(text)  # line breaks and control characters as escapes, so the message stays one line
+    return f"'{text}'"
+
+
+class Checker:
+    def __init__(self, source: str, rules: dict[str, Rule]):
+        self.source = source
+        self.rules = rules  # named rules for Ref
+
+    def fail(self, line: int, path: str, text: str):
+        where = f"{self.source}:{line}" if line else self.source
+        raise TavrinError(f"{where}: {one_line(path)}: {one_line(text)}")
+
+    def check(self, value, rule: Rule, path: str, line: int):
+        if isinstance(rule, Ref):
+            rule = self.rules[rule.name]
+        method = getattr(self, "_" + type(rule).__name__.lower())
+        return method(value, rule, path, line)
+
+    def _quantity(self, value, rule: Quantity, path, line):
+        try:
+            v = units.to_sheet(value, rule.dim)
+        except units.UnitProblem as problem:
+            self.fail(line, path, f"{shown(value)} {problem}")
+        if not _in_range(v, rule.low, rule.high, rule.low_open, rule.high_open):
+            allowed = range_text(rule.low, rule.high, rule.low_open, rule.high_open, rule.dim)
+            self.fail(line, path, f"{shown(value)} is out of range; allowed: {allowed}")
+        return v
+
+    def _number(self, value, rule: Number, path, line):
+        if isinstance(value, str):
+            try:
+                value = float(value)
+            except ValueError:
+                self.fail(line, path, f"{shown(value)} is not a number; {rule.help}")
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            self.fail(line, path, f"{shown(value)} is not a number; {rule.help}")
+        v = float(value)
+        if v != v or v in (float("inf"), float("-inf")) or not _in_range(
+            v, rule.low, rule.high, rule.low_open, rule.high_open
+        ):
+            allowed = range_text(rule.low, rule.high, rule.low_open, rule.high_open)
+            self.fail(line, path, f"{shown(value)} is out of range; allowed: {allowed}")
+        return v
+
+    def _integer(self, value, rule: Integer, path, line):
+        if isinstance(value, bool) or not isinstance(value, int):
+            self.fail(line, path, f"{shown(value)} is not a whole number; {rule.help}")
+        if (rule.low is not None and value < rule.low) or (rule.high is not None and value > rule.high):
+            self.fail(line, path, f"{shown(value)} is out of range; allowed: {rule.help}")
+        return value
+
+    def _boolean(self, value, rule: Boolean, path, line):
+        if not isinstance(value, bool):
+            self.fail(line, path, f"{shown(value)} is not true or false; {rule.help}")
+        return value
+
+    def _choice(self, value, rule: Choice, path, line):
+        if value not in rule.values:
+            allowed = ", ".join(f"'{v}'" for v in rule.values)
+            hint = ""
+            if isinstance(value, str):
+                close = difflib.get_close_matches(value, [str(v) for v in rule.values], n=1)
+                hint = f"; did you mean '{close[0]}'?" if close else ""
+            self.fail(line, path, f"{shown(value)} is not one of {allowed}{hint}")
+        return value
+
+    def _text(self, value, rule: Text, path, line):
+        if isinstance(value, bool) or not isinstance(value, (str, int, float)):
+            self.fail(line, path, f"{shown(value)} is not a text; {rule.help}")
+        value = str(value)
+        if rule.free and "\n" not in value:
+            return value
+        if "," in value or "\n" in value or "\r" in value or not value.strip():
+            self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line breaks")
+        return value
+
+    def _anything(self, value, rule, path, line):
+        return value
+
+    def _map(self, value, rule: Map, path, line):
+        if not isinstance(value, Mapping):
+            self.fail(line, path, f"{shown(value)} must be a mapping of keys ({', '.join(rule.fields)})")
+        out = Mapping(value.line)
+        for key in value:
+            if key not in rule.fields:
+                self._unknown(value, key, list(rule.fields), path)
+        for key, sub in rule.fields.items():
+            sub_path = f"{path}.{key}" if path else str(key)
+            if key in value:
+                out[key] = self.check(value[key], sub, sub_path, value.value_line[key])
+                out.key_line[key] = value.key_line[key]
+                out.value_line[key] = value.value_line[key]
+            elif sub.required:
+                if any(key in group for group in rule.exactly_one):
+                    continue
+                resolved = self.rules[sub.name] if isinstance(sub, Ref) else sub
+                self.fail(value.line, path or "case", f"missing key '{key}' ({resolved.help})")
+            elif sub.default is not None:
+                out[key] = sub.default
+        for group in rule.exactly_one:
+            given = [k for k in group if k in value]
+            if len(given) != 1:
+                names = ", ".join(f"'{k}'" for k in group)
+                if given:
+                    self.fail(value.key_line[given[1]], path or "case", f"give only one of {names}, not both '{given[0]}' and '{given[1]}'")
+                self.fail(value.line, path or "case", f"missing one of the keys {names}")
+        return out
+
+    def _unknown(self, value: Mapping, key, allowed: list, path: str):
+        close = difflib.get_close_matches(str(key), allowed, n=1)
+        hint = f"did you mean '{close[0]}'? " if close else ""
+        key_path = f"{path}.{key}" if path else str(key)
+        self.fail(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
+
+    def _mapof(self, value, rule: MapOf, path, line):
+        if not isinstance(value, Mapping) or len(value) < rule.min_items:
+            self.fail(line, path, f"{shown(value)} must be a mapping of names to entries ({rule.help})")
+        out = Mapping(value.line)
+        for key in value:
+            name = self._text(key, Text(), path, value.key_line[key])
+            out[name] = self.check(value[key], rule.item, f"{path}.{name}", value.value_line[key])
+            out.key_line[name] = value.key_line[key]
+            out.value_line[name] = value.value_line[key]
+        return out
+
+    def _listof(self, value, rule: ListOf, path, line):
+        if not isinstance(value, Sequence):
+            self.fail(line, path, f"{shown(value)} must be a list ({rule.help})")
+        if len(value) < rule.min_items:
+            n = len(value)
+            self.fail(line, path, f"has {n} {'entry' if n == 1 else 'entries'}; allowed: {rule.help}")
+        out = Sequence(value.line)
+        for i, item in enumerate(value):
+            out.append(self.check(item, rule.item, f"{path}[{i + 1}]", value.item_line[i]))
+            out.item_line.append(value.item_line[i])
+        return out
