@@ -203,6 +203,9 @@ class DaskRunner:
         try:
             versions = self.client.run(worker_version)
         except Exception as error:  # a worker without Tavrin or without engines
+            if self.client.status != "running":
+                raise SchedulerLost(f"the Dask scheduler at {self.address} was lost before the table started; "
+                                    "no cell ran") from error
             raise TavrinError(f"a worker of {self.address} cannot run the engine: {error}") from error
         if not versions:
             raise TavrinError(f"the Dask cluster at {self.address} has no workers")

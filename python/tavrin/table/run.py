@@ -111,6 +111,9 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
                     unanswered)
 
 
-def table(matrix_path, out_dir=None, scheduler: str | None = None, workers: int | None = None) -> pd.DataFrame:
-    """Run a matrix file into ``out_dir`` (default results/<matrix name>) and return the table."""
-    return run_table(matrix_path, out_dir, scheduler=scheduler, workers=workers).table
+def table(matrix_path, out_dir=None, scheduler: str | None = None, workers: int | None = None, *,
+          tls_ca_file=None, tls_cert=None, tls_key=None) -> pd.DataFrame:
+    """Run a matrix file into ``out_dir`` (default results/<matrix name>) and return the table; the certificate
+    files are for a tls:// scheduler (default: Dask's configuration)."""
+    return run_table(matrix_path, out_dir, scheduler=scheduler, workers=workers, tls_ca_file=tls_ca_file,
+                     tls_cert=tls_cert, tls_key=tls_key).table

@@ -102,6 +102,33 @@ def test_a_worker_killed_in_the_middle_of_a_cell(tmp_path, held, clean_table, wh
     assert starts[0][1] == killed[0] and len(starts) >= 5  # the killed cell started again
 
 
+def test_a_cell_that_keeps_losing_its_pool_process(tmp_path, held, clean_table):
+    """A cell whose pool process is killed three times fails alone with that message; the cells queued
+    behind it never started and are not counted as lost: they run and equal a clean run."""
+    held.hold(1, 3)  # one process: starts 1 to 3 are the same first cell, each one killed
+    matrix = write_matrix(tmp_path)
+    killed = []
+
+    def kill_three_times():
+        for number in (1, 2, 3):
+            _, worker = held.wait_start(number)
+            os.kill(worker, signal.SIGKILL)
+            killed.append(worker)
+
+    killer = threading.Thread(target=kill_three_times, daemon=True)
+    killer.start()
+    done = run_table(matrix, tmp_path / "out", workers=1, report=False, stream=open(os.devnull, "w"))
+    killer.join(timeout=5)
+    assert len(killed) == 3
+    first = clean_table["cell"][0]
+    assert done.failed == {first: "the pool process running this cell was lost 3 times (killed, or out of memory)"}
+    assert (done.table["cell"] == clean_table["cell"]).all()
+    others = done.table["cell"] != first
+    pd.testing.assert_frame_equal(done.table[others], clean_table[others])
+    assert finished(tmp_path / "out") == {name: "failed" if name == first else "done" for name in clean_table["cell"]}
+    assert len(held.starts()) == 6
+
+
 def test_the_scheduler_lost(tmp_path, held, clean_table):
     """One clear message and a non-zero exit; the finished cell kept, no table passed off as complete; a rerun
     on a new cluster runs the other three cells only and gives the clean table."""
