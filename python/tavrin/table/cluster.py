@@ -10,7 +10,7 @@ from Dask's own configuration (``distributed.comm.tls.ca-file``, ``distributed.c
 warning.
 
 Faults: a worker lost in the middle of a cell is Dask's to handle (the scheduler runs the cell again on
-another worker, up to ``distributed.scheduler.allowed-failures`` times). A lost scheduler ends the run
+another worker, until it has lost more than ``distributed.scheduler.allowed-failures`` workers). A lost scheduler ends the run
 with one message; the finished cells are stored and a rerun finishes the rest. Cells cancelled by Ctrl-C
 (or by the client's end) stop their engine on the worker within a fraction of a second.
 """

@@ -6,8 +6,8 @@ import os
 
 from tavrin.table.worker import engine_version, run_cell
 
-# Starts of a cell in the local pool before it counts as failed when its pool process is lost (Dask's
-# distributed.scheduler.allowed-failures is 3 as well).
+# Losses of its pool process after which a cell counts as failed (a cell that kills its process every time,
+# out of memory say, must not hold the table forever; a Dask scheduler by default gives up at the fourth).
 LOCAL_TRIES = 3
 
 

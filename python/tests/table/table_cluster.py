@@ -95,7 +95,7 @@ def alive(pid: int) -> bool:
 
 
 class Cluster:
-    """`dask scheduler` and `dask worker` processes on 127.0.0.1, each in a session of its own (so a
+    """`dask scheduler` and `dask worker` processes on 127.0.0.1, each in a process group of its own (so a
     Ctrl-C sent to the table run does not reach them); ``tls``: (CA, certificate, key) files."""
 
     def __init__(self, folder: Path, env: dict, workers: int = 2, tls: tuple | None = None):
