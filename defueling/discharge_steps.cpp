@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "common/property_grids.h"
+#include "crmath/crmath.h"
 
 namespace tavrin {
 
@@ -59,7 +60,8 @@ double tank_natural_convection_nu(const DefuelingState& s, double p, double T, d
   const double gr = 9.81 * D * D * D * rho * rho * dT * beta / (mu * mu);
   const double pr = mu * cp / k;
   const double ra = gr * pr;
-  return 0.8 * std::pow(ra, 0.25) * std::pow(pr / (1.0 + 2.005 * std::sqrt(pr) + 2.033 * pr), 0.25);
+  return 0.8 * tavrin::cr::pow(ra, 0.25) *
+         tavrin::cr::pow(pr / (1.0 + 2.005 * std::sqrt(pr) + 2.033 * pr), 0.25);
 }
 
 double tank_inner_h(const DefuelingState& s, int k, double p) {
@@ -75,7 +77,7 @@ double pipe_inner_h(const DefuelElement& e, double mdot) {
   const double v = std::fabs(mdot) / (std::numbers::pi / 4.0 * e.D_in * e.D_in * e.rho0);  // m/s
   const double re = v * e.rho0 * e.D_in / e.mu;
   const double pr = e.mu * e.cp / e.k_gas;
-  const double nu = 0.021 * std::pow(re, 0.8) * std::pow(pr, 0.6);
+  const double nu = 0.021 * tavrin::cr::pow(re, 0.8) * tavrin::cr::pow(pr, 0.6);
   return nu * e.k_gas / e.D_in;
 }
 

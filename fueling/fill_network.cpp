@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/temperatures.h"
+#include "crmath/crmath.h"
 #include "fueling/fill_state.h"
 
 namespace tavrin {
@@ -82,6 +83,7 @@ void build_elements(FillState& s) {
   for (int e = 1; e <= n; ++e) {
     auto& es = s.elem_setup[static_cast<std::size_t>(e)];
     es.flow_coef = flow_coefficient(s, e);
+    es.flow_coef_eff = effective_flow_coefficient(es.flow_coef);
     es.end_fitting = is_end_fitting(sh, e);
     es.inner_diameter = es.end_fitting ? kFittingInnerDiameter : param(s, e, 3);
     es.outer_diameter = es.end_fitting ? kFittingOuterDiameter : param(s, e, 4);
@@ -219,7 +221,7 @@ void build_pipe_wall(FillState& s, int e) {
   pw.h_o = param(s, e, 10);
   pw.inner_area = std::numbers::pi * d_in * length;
   pw.flow_area = std::numbers::pi / 4.0 * (d_in * d_in);
-  pw.log_ratio = std::log(pw.r_o / pw.r_i);
+  pw.log_ratio = tavrin::cr::log(pw.r_o / pw.r_i);
   pw.steady_factor = 2.0 * std::numbers::pi * length * pw.conductivity;
   const double thickness = pw.r_o - pw.r_i;
   pw.n = pipe_wall_node_count(thickness);
@@ -336,6 +338,35 @@ std::string sheet_where(const FillState& s, int row) {
       std::snprintf(text, sizeof text, ":%d", line);
       where += text;
     }
+  }
+  return where;
+}
+
+std::string param_where(const FillState& s, int e, int id) {
+  for (int r = 1; r <= s.sheet.nrows; ++r) {
+    const ParamRow& row = s.sheet.param_rows[static_cast<std::size_t>(r)];
+    if (row.element() == static_cast<double>(e) && row.param_id() == static_cast<double>(id)) {
+      return sheet_where(s, r);
+    }
+  }
+  return sheet_where(s, 0);
+}
+
+std::string component_where(const FillState& s, int c) {
+  int first = 0;
+  int last = 0;
+  for (int r = 1; r <= s.sheet.nrows; ++r) {
+    if (s.sheet.param_rows[static_cast<std::size_t>(r)].component() != static_cast<double>(c)) continue;
+    const int line = s.sheet.row_line[static_cast<std::size_t>(r)];
+    if (line <= 0) continue;
+    if (first == 0 || line < first) first = line;
+    if (line > last) last = line;
+  }
+  std::string where = sheet_where(s, 0);
+  if (first > 0) {
+    char text[40];
+    std::snprintf(text, sizeof text, first == last ? ":%d" : ":%d-%d", first, last);
+    where += text;
   }
   return where;
 }

@@ -35,6 +35,10 @@ inline constexpr int kPeakSampleSteps = 20000;    // peak station flow sample
 inline constexpr int kPipeWallSweepSteps = 25;    // pipe wall conduction sweep
 inline constexpr int kPipeCoefficientSteps = 20;  // pipe inner coefficient refresh (window steps)
 inline constexpr double kPrecoolRampTime = 30.0;  // s, station temperature ramp with precool_ramp
+// Sub-steps of a line whose elements the explicit step would overrun (line_substeps.cpp): the mass
+// an element passes through its two faces in one (sub-)step is kept to this fraction of its gas.
+inline constexpr double kLineThroughputLimit = 0.25;
+inline constexpr int kMaxLineSubsteps = 1000;  // more than this stops the run (input at fault)
 
 // Gas state of one element (element 0 is the station, without volume).
 struct ElementState {
@@ -66,6 +70,7 @@ struct ElementState {
 struct ElementSetup {
   bool end_fitting = false;     // any of ids 23, 24, 27, 28 > 0
   double flow_coef = 0.0;       // first of ids 23, 24, 27, 28 that is > 0 (meaning set by valve_model)
+  double flow_coef_eff = 0.0;   // valve model 1's effective coefficient: flow_coef, or its power 0.4 below 1
   double inner_diameter = 0.0;  // m (end fitting: 0.006)
   double outer_diameter = 0.0;  // m (end fitting: 0.007)
   double length = 0.0;          // m (end fitting: 5.0)
@@ -122,6 +127,7 @@ struct BranchLoss {
   double re = 0.0;            // -
   double friction_pow = 0.0;  // re^-0.237 (set when the mean flow is above 1 g/s)
   double bend_pow = 0.0;      // re^-0.17 (set from 1 g/s on when the child has bends)
+  double p_up = 0.0;          // Pa, end fitting pressure less the losses along the child, this step
 };
 
 // A measured station history that drives the station in place of the ramp (fueling/station_log.h).
@@ -238,6 +244,7 @@ struct FillState {
   std::array<std::array<BranchLoss, kChildSlots>, kComponentSlots> branch_loss{};  // child j of line c
   std::array<double, kComponentSlots> friction_loss{};                             // Pa
   std::array<double, kComponentSlots> bend_loss{};                                 // Pa
+  std::array<int, kComponentSlots> substeps{};  // sub-steps of line c in this step (1: none)
 
   // ---- Run scalars -------------------------------------------------------------------------
   double dt = kFillTimeStep;  // s
@@ -322,6 +329,11 @@ void build_fill_network(FillState& s);
 // Where an input error lies: "sheet.csv:31" for data row `row` of the sheet, the sheet path alone
 // when the row has no known line (row 0: the sheet as a whole).
 std::string sheet_where(const FillState& s, int row);
+// Where parameter `id` of element e is set: "sheet.csv:46", or the sheet path alone when no row
+// sets it.
+std::string param_where(const FillState& s, int e, int id);
+// The lines of the rows of component c: "sheet.csv:43-52", or the sheet path alone.
+std::string component_where(const FillState& s, int c);
 
 // Puts the network, the run scalars and the running results into their initial state for a fill
 // run (needs rho_ref from setup_fill_target). Calls build_fill_network.
@@ -350,6 +362,8 @@ void bend_geometry(double D, double& bend_coef, double& x_pow);
 // Mass flow (kg/s, never negative) through an end fitting with flow coefficient K for valve model
 // 1..4 (any other model gives 0). Pressures in Pa, rho_up in kg/m3, T_up in K.
 double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K);
+// Valve model 1's effective flow coefficient: K from 1 on, K^0.4 below.
+double effective_flow_coefficient(double K);
 
 // Station pressure, temperature and state at time t (s); copies p, T, rho, u into element 0.
 void station_step(FillState& s, double t);
@@ -433,6 +447,21 @@ void line_element_states(FillState& s, int c);
 // The two passes of it: the temperatures, then the pressures and the end fitting's state.
 void line_element_temperatures(FillState& s, int c);
 void line_element_pressures(FillState& s, int c);
+
+// Sub-steps of the lines whose small elements the step would overrun (line_substeps.cpp). After
+// the branch flows of every line: the number of sub-steps each line needs in this step, kept in
+// substeps; 1 where the element with the largest throughput passes at most
+// kLineThroughputLimit of its gas through its faces in one step. Throws RunStop naming the
+// element, its sheet rows and the flow coefficients of the fittings around it when more than
+// kMaxLineSubsteps would be needed.
+int line_substeps_needed(FillState& s, int c);
+// The balance of line component c in n sub-steps of dt / n: in each, the flows into and out of the
+// line follow from its end fitting's current state (its neighbours held at their start-of-step
+// state), then the element balances, temperatures and pressures. Leaves the elements in their end
+// state, the step's flows as their means over the sub-steps (outflow, branch flows, and the inflow
+// of the station or the parent with its outflow), and the end fitting's enthalpy as the mean of
+// the gas that left. line_element_balances must then not be called for c in this step.
+void line_substeps(FillState& s, int c, int n);
 
 // The gas states of all line components: line_element_temperatures of every line, then
 // line_element_pressures of every line.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <numbers>
 
+#include "crmath/crmath.h"
 #include "fueling/fill_state.h"
 #include "fueling/station_log.h"
 
@@ -13,9 +14,9 @@ void bend_geometry(double D, double& bend_coef, double& x_pow) {
   // Loss coefficient of a 90 degree bend of radius 0.05 m as a function of the bend radius over
   // the pipe radius x (and the Reynolds number, applied per step).
   const double x = 0.05 / (D / 2.0);
-  const double alpha = 0.95 + 17.2 * std::pow(x, -1.96);
+  const double alpha = 0.95 + 17.2 * tavrin::cr::pow(x, -1.96);
   bend_coef = 0.00241 * alpha * 90.0;
-  x_pow = std::pow(x, 0.84);
+  x_pow = tavrin::cr::pow(x, 0.84);
 }
 
 namespace {
@@ -43,16 +44,22 @@ void line_reynolds(double mdot, double rho, double D, double area, double mu, do
 void loss_powers(double mdot, double re, int n_bends, ReynoldsPowers& powers, double& friction_pow,
                  double& bend_pow) {
   if (!(re == powers.re)) powers = ReynoldsPowers{re};
+  if (mdot > 0.001 && n_bends >= 1 && !powers.has_friction && !powers.has_bend) {
+    // Both powers, with the logarithm of re taken once (the same bits as two calls of pow).
+    tavrin::cr::pow_pair(re, -0.237, -0.17, powers.friction, powers.bend);
+    powers.has_friction = true;
+    powers.has_bend = true;
+  }
   if (mdot > 0.001) {
     if (!powers.has_friction) {
-      powers.friction = std::pow(re, -0.237);
+      powers.friction = tavrin::cr::pow(re, -0.237);
       powers.has_friction = true;
     }
     friction_pow = powers.friction;
   }
   if (mdot >= 0.001 && n_bends >= 1) {
     if (!powers.has_bend) {
-      powers.bend = std::pow(re, -0.17);
+      powers.bend = tavrin::cr::pow(re, -0.17);
       powers.has_bend = true;
     }
     bend_pow = powers.bend;
@@ -110,18 +117,18 @@ namespace {
 
 // The flow law of the end fittings, inlined where a time step takes it: its chain of a division, a
 // square root and a second division then overlaps the work around it.
+// K_eff: valve model 1's effective coefficient (effective_flow_coefficient of K), taken once per run.
 [[gnu::always_inline]] inline double fitting_flow(int valve_model, double p_up, double p_down, double rho_up,
-                                                  double T_up, double K) {
+                                                  double T_up, double K, double K_eff) {
   const double dp = p_up - p_down;
   if (dp <= 0.0) return 0.0;  // no reverse flow
   switch (valve_model) {
     case 1: {
-      // Flow coefficient below 1 is taken to the power 0.4; G is the gas density over that of air.
-      const double k_eff = K >= 1.0 ? K : std::pow(K, 0.4);
+      // G is the gas density over that of air.
       const double g = rho_up / 1.205;
-      const double q = 2930.0 * k_eff * std::sqrt((p_up + p_down) * dp * 1.0e-12 / g / T_up);
+      const double q = 2930.0 * K_eff * std::sqrt((p_up + p_down) * dp * 1.0e-12 / g / T_up);
       const double m1 = q * 0.0831 / 3600.0;
-      return m1 * (230.0 * m1 + std::pow(0.04 * rho_up, 1.75));
+      return m1 * (230.0 * m1 + tavrin::cr::pow(0.04 * rho_up, 1.75));
     }
     case 2: {
       // Pressures in psi.
@@ -144,8 +151,13 @@ namespace {
 
 }  // namespace
 
+double effective_flow_coefficient(double K) {
+  // Flow coefficient below 1 is taken to the power 0.4.
+  return K >= 1.0 ? K : tavrin::cr::pow(K, 0.4);
+}
+
 double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K) {
-  return fitting_flow(valve_model, p_up, p_down, rho_up, T_up, K);
+  return fitting_flow(valve_model, p_up, p_down, rho_up, T_up, K, effective_flow_coefficient(K));
 }
 
 void set_station_state(FillState& s, double p, double T) {
@@ -224,8 +236,9 @@ void station_flow(FillState& s) {
   // fitting's pressure.
   const int fitting = s.sheet.comp_last_elem[1];
   const auto f = static_cast<std::size_t>(fitting);
-  s.outflow[0] = fitting_flow(s.sheet.valve_model, s.station_p - s.friction_loss[0] - s.bend_loss[0],
-                              s.elem[f].p0, s.station_rho, s.station_T, s.elem_setup[f].flow_coef);
+  s.outflow[0] =
+      fitting_flow(s.sheet.valve_model, s.station_p - s.friction_loss[0] - s.bend_loss[0], s.elem[f].p0,
+                   s.station_rho, s.station_T, s.elem_setup[f].flow_coef, s.elem_setup[f].flow_coef_eff);
   const double n = static_cast<double>(s.window_steps);
   s.mean_outflow[0] = ((n - 1.0) * s.mean_outflow[0] + s.outflow[0]) / n;
 }
@@ -267,6 +280,7 @@ void line_branch_outflows(FillState& s, int c) {
   const int e_last = sh.comp_last_elem[ci];
   const ElementState& fitting = s.elem[static_cast<std::size_t>(e_last)];
   const double K = s.elem_setup[static_cast<std::size_t>(e_last)].flow_coef;
+  const double K_eff = s.elem_setup[static_cast<std::size_t>(e_last)].flow_coef_eff;
   const int valve_model = sh.valve_model;
   const double mdot = s.mean_outflow[ci];
 
@@ -286,8 +300,9 @@ void line_branch_outflows(FillState& s, int c) {
       s.bend_loss[ci] = 0.0;
     }
     const double p_up = fitting.p0 - s.friction_loss[ci] - s.bend_loss[ci];
+    s.branch_loss[ci][static_cast<std::size_t>(j)].p_up = p_up;
     const double p_down = s.elem[static_cast<std::size_t>(sh.comp_last_elem[k])].p0;
-    const double flow = fitting_flow(valve_model, p_up, p_down, fitting.rho0, fitting.T0, K);
+    const double flow = fitting_flow(valve_model, p_up, p_down, fitting.rho0, fitting.T0, K, K_eff);
     s.branch_flow[ci][static_cast<std::size_t>(j)] = flow;
     sum += flow;
   }
@@ -441,6 +456,14 @@ void components_step(FillState& s) {
   for (int i = 0; i < s.nlines; ++i) line_branch_reynolds(s, s.line_comps[static_cast<std::size_t>(i)]);
   for (int i = 0; i < s.nlines; ++i) line_branch_powers(s, s.line_comps[static_cast<std::size_t>(i)]);
   for (int i = 0; i < s.nlines; ++i) line_branch_outflows(s, s.line_comps[static_cast<std::size_t>(i)]);
+  // A line whose small elements this step would overrun goes in sub-steps of its own, before any
+  // balance reads the flows it settles (line_substeps.cpp).
+  for (int i = 0; i < s.nlines; ++i) {
+    const int c = s.line_comps[static_cast<std::size_t>(i)];
+    const int n = line_substeps_needed(s, c);
+    s.substeps[static_cast<std::size_t>(c)] = n;
+    if (n > 1) line_substeps(s, c, n);
+  }
 
   int k = 1;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
@@ -448,7 +471,7 @@ void components_step(FillState& s) {
       tank_component_step(s, c, k);
       if (k == 1) s.mean_injector_velocity = s.mean_injector_velocity + s.tank[1].injector_velocity;
       ++k;
-    } else {
+    } else if (s.substeps[static_cast<std::size_t>(c)] <= 1) {
       line_element_balances(s, c);
     }
   }

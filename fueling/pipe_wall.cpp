@@ -2,6 +2,7 @@
 // model of 5 to 15 shells, with a convective inner surface and an ambient outer surface.
 #include <cmath>
 
+#include "crmath/crmath.h"
 #include "fueling/fill_state.h"
 
 namespace tavrin {
@@ -26,7 +27,7 @@ void pipe_wall_refresh_coefficient(FillState& s, int e, double mdot) {
   const double v = mdot / (w.flow_area * el.rho0);
   const double re = el.rho0 * v * w.diameter / el.mu;
   const double pr = el.mu * el.cp / el.k_gas;
-  const double nu = 0.021 * std::pow(re, 0.8) * std::pow(pr, 0.6);
+  const double nu = 0.021 * tavrin::cr::pow(re, 0.8) * tavrin::cr::pow(pr, 0.6);
   w.h_i = nu * el.k_gas / w.diameter;
   pipe_wall_refresh_steady(w);
 }

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "crmath/crmath.h"
 #include "fueling/fill_state.h"
 #include "fueling/run_stop.h"
 
@@ -58,14 +59,14 @@ double tank_inner_h(FillState& s, int k) {
 
   // Forced convection of the inflowing jet.
   const double re = rho_in * v * d_inj / inlet_mu;
-  const double nu_forced = 0.17 * std::pow(re, 0.67);
+  const double nu_forced = 0.17 * tavrin::cr::pow(re, 0.67);
 
   // Natural convection; 0.1 K is added so that it never vanishes.
   const double dT = std::fabs(tk.wall[1] - tk.gas_T);
   const double nu_natural =
       tank_natural_nu(s.props, tk.gas_p, tk.gas_T, tk.diameter, tk.gas_rho, dT + 0.1, el.mu, el.cp, el.k_gas);
 
-  const double nu = std::pow(std::pow(nu_forced, 4.0) + std::pow(nu_natural, 4.0), 0.25);
+  const double nu = tavrin::cr::pow(tavrin::cr::pow(nu_forced, 4.0) + tavrin::cr::pow(nu_natural, 4.0), 0.25);
   return nu * el.k_gas / tk.diameter;
 }
 
@@ -75,7 +76,7 @@ double tank_natural_nu(const PropertyData& props, double p, double T, double D, 
   const double gr = 9.81 * beta * dT * (D * D * D) * (rho * rho) / (mu * mu);
   const double pr = mu * cp / k_gas;
   const double ra = gr * pr;
-  return 0.104 * std::pow(ra, 0.352);
+  return 0.104 * tavrin::cr::pow(ra, 0.352);
 }
 
 void solve_tank_wall(FillState& s, int k, double T_g, double h_in, double dt) {
@@ -90,6 +91,19 @@ void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double
   const double V = tk.volume;
   const double A = tk.area;
   const PropertyData& pd = s.props;
+  if (!std::isfinite(h_flow) || !std::isfinite(h_in) || !std::isfinite(rho_new) ||
+      !std::isfinite(rho_before)) {
+    // Not the tank's data: the gas that reached it is not physical.
+    const int feed = tk.component - 1;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "tank #%d (element %d) at t = %.5f s: the gas fed through element %d (end fitting of "
+                  "component %d) is not physical (enthalpy %g J/kg, tank density %g kg/m3, inner "
+                  "heat-transfer coefficient %g W/(m2 K)); check the line data of component %d (",
+                  s.sheet.tank_numbers[static_cast<std::size_t>(k)], tk.elem, s.t, tk.elem - 1, feed, h_flow,
+                  rho_new, h_in, feed);
+    throw RunStop(text + component_where(s, feed) + ")");
+  }
   s.tank_wall_old = tk.wall;  // every trial starts from the profile at entry
 
   // Energy residual over the interval, J: enthalpy carried in by the mass added, minus the heat

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "crmath/crmath.h"
+
 namespace tavrin {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 // the n cells of sizes d, d g, ..., d g^(n-1) add up to t.
 double first_cell(double thickness, int nodes, double growth) {
   if (std::fabs(1.0 - growth) > 1.0e-10) {
-    return (1.0 - growth) * thickness / (1.0 - std::pow(growth, static_cast<double>(nodes)));
+    return (1.0 - growth) * thickness / (1.0 - tavrin::cr::pow(growth, static_cast<double>(nodes)));
   }
   return thickness / static_cast<double>(nodes);
 }
@@ -19,8 +21,8 @@ double first_cell(double thickness, int nodes, double growth) {
 
 void build_wall_mesh(WallMesh& mesh, const WallLayers& layers) {
   // Growth factor 2 over each layer: the last cell of a layer is twice its first.
-  const double g_in = std::pow(2.0, 1.0 / static_cast<double>(kInnerLayerNodes - 1));
-  const double g_out = std::pow(2.0, 1.0 / static_cast<double>(kOuterLayerNodes - 1));
+  const double g_in = tavrin::cr::pow(2.0, 1.0 / static_cast<double>(kInnerLayerNodes - 1));
+  const double g_out = tavrin::cr::pow(2.0, 1.0 / static_cast<double>(kOuterLayerNodes - 1));
   const double d_in = first_cell(layers.inner_thickness, kInnerLayerNodes, g_in);
   const double d_out = first_cell(layers.outer_thickness, kOuterLayerNodes, g_out);
 
@@ -29,11 +31,11 @@ void build_wall_mesh(WallMesh& mesh, const WallLayers& layers) {
   auto& x = mesh.x;
   x[1] = 0.0;
   for (int i = 2; i <= kInnerLayerNodes; ++i) {
-    x[i] = x[i - 1] + d_in * std::pow(g_in, static_cast<double>(i - 2));
+    x[i] = x[i - 1] + d_in * tavrin::cr::pow(g_in, static_cast<double>(i - 2));
   }
   x[kInnerLayerNodes + 1] = x[kInnerLayerNodes] + d_out;
   for (int i = kInnerLayerNodes + 2; i <= kWallNodes; ++i) {
-    x[i] = x[i - 1] + d_out * std::pow(g_out, static_cast<double>(i - 52));
+    x[i] = x[i - 1] + d_out * tavrin::cr::pow(g_out, static_cast<double>(i - 52));
   }
 
   const double radius = layers.inner_diameter / 2.0;

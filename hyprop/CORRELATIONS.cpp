@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crmath/crmath.h"
 #include "hyprop/CONSTANTS.h"
 
 namespace hyprop {
@@ -29,17 +30,17 @@ double F__PS(double T) {
   const double theta = std::sqrt(1.0 - T / F__TCRIT());
   double sum = 0.0;
   for (int i = 0; i < 7; ++i) sum += a[i] * ipow(theta, n[i]);
-  return F__PCRIT() * std::exp(F__TCRIT() / T * sum);
+  return F__PCRIT() * tavrin::cr::exp(F__TCRIT() / T * sum);
 }
 
 double F__RHOD(double T) {
   constexpr double b[7] = {1.38701439,  -21.17915449, 117.5131474, -141.7405295,
                            47.65207046, -6.276110866, -1.408646142};
   constexpr int m[6] = {1, 7, 9, 10, 12, 18};
-  const double theta = std::cbrt(1.0 - T / F__TCRIT());
+  const double theta = tavrin::cr::cbrt(1.0 - T / F__TCRIT());
   double sum = 1.0;
   for (int i = 0; i < 6; ++i) sum += b[i] * ipow(theta, m[i]);
-  sum += b[6] * std::log(T / F__TCRIT());
+  sum += b[6] * tavrin::cr::log(T / F__TCRIT());
   return F__RHOCRIT() * sum;
 }
 
@@ -47,11 +48,11 @@ double F__RHODD(double T) {
   constexpr double e[10] = {-0.4811949449, -6.736636891, -1561.816825, -829.4884875, -827.8837888,
                             -176.8191565,  -6685.328516, 19942.05618,  -14812.22583, -1569.8827};
   constexpr int m[9] = {1, 2, 3, 6, 10, 15, 21, 23, 24};
-  const double theta = std::cbrt(1.0 - T / F__TCRIT());
+  const double theta = tavrin::cr::cbrt(1.0 - T / F__TCRIT());
   double sum = 0.0;
   for (int i = 0; i < 9; ++i) sum += e[i] * ipow(theta, m[i]);
-  sum += e[9] * std::log(T / F__TCRIT());
-  return F__RHOCRIT() * std::exp(sum);
+  sum += e[9] * tavrin::cr::log(T / F__TCRIT());
+  return F__RHOCRIT() * tavrin::cr::exp(sum);
 }
 
 void S__PSAT_INIT(double T, double& p, double& vL, double& vV) {
@@ -61,13 +62,13 @@ void S__PSAT_INIT(double T, double& p, double& vL, double& vV) {
 }
 
 double F__PM_T(double T) {
-  if (T > 22.0) return (kHighC1 + kHighC2 * std::pow(T, kHighC3)) * 1.0e6;
-  return (kLowC1 + kLowC2 * std::pow(T, kLowC3)) * 1.0e6;
+  if (T > 22.0) return (kHighC1 + kHighC2 * tavrin::cr::pow(T, kHighC3)) * 1.0e6;
+  return (kLowC1 + kLowC2 * tavrin::cr::pow(T, kLowC3)) * 1.0e6;
 }
 
 double F__TM_P(double p) {
-  if (p > kMeltSwitchPressure) return std::pow((p * 1.0e-6 - kHighC1) / kHighC2, 1.0 / kHighC3);
-  return std::pow((p * 1.0e-6 - kLowC1) / kLowC2, 1.0 / kLowC3);
+  if (p > kMeltSwitchPressure) return tavrin::cr::pow((p * 1.0e-6 - kHighC1) / kHighC2, 1.0 / kHighC3);
+  return tavrin::cr::pow((p * 1.0e-6 - kLowC1) / kLowC2, 1.0 / kLowC3);
 }
 
 }  // namespace hyprop

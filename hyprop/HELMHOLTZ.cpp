@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "crmath/crmath.h"
 #include "hyprop/CONSTANTS.h"
 
 namespace hyprop {
@@ -48,28 +49,30 @@ bool use_full_sum(double tau, double delta) {
 // The virial coefficients and their tau-derivatives, with e^tau given.
 VirialCoefficients virial_coefficients(double tau, double e_tau) {
   VirialCoefficients v{};
-  v.B = 0.0161777 - 0.102798 * e_tau + 0.129501 * std::pow(tau, 0.0612) + 0.0628764 * std::pow(tau, 2.71);
-  v.C = 0.000288234 + 0.00203867 * std::pow(tau, 2.53) - 0.000779969 * std::pow(tau, 4.85);
-  v.D = 7.16809e-05 * std::pow(tau, 1.09);
+  v.B = 0.0161777 - 0.102798 * e_tau + 0.129501 * tavrin::cr::pow(tau, 0.0612) +
+        0.0628764 * tavrin::cr::pow(tau, 2.71);
+  v.C = 0.000288234 + 0.00203867 * tavrin::cr::pow(tau, 2.53) - 0.000779969 * tavrin::cr::pow(tau, 4.85);
+  v.D = 7.16809e-05 * tavrin::cr::pow(tau, 1.09);
   return v;
 }
 
 VirialCoefficients virial_coefficients_t(double tau, double e_tau) {
   VirialCoefficients v{};
-  v.B = -0.102798 * e_tau + 0.129501 * 0.0612 * std::pow(tau, 0.0612 - 1.0) +
-        0.0628764 * 2.71 * std::pow(tau, 2.71 - 1.0);
-  v.C = 0.00203867 * 2.53 * std::pow(tau, 2.53 - 1.0) - 0.000779969 * 4.85 * std::pow(tau, 4.85 - 1.0);
-  v.D = 7.16809e-05 * 1.09 * std::pow(tau, 1.09 - 1.0);
+  v.B = -0.102798 * e_tau + 0.129501 * 0.0612 * tavrin::cr::pow(tau, 0.0612 - 1.0) +
+        0.0628764 * 2.71 * tavrin::cr::pow(tau, 2.71 - 1.0);
+  v.C = 0.00203867 * 2.53 * tavrin::cr::pow(tau, 2.53 - 1.0) -
+        0.000779969 * 4.85 * tavrin::cr::pow(tau, 4.85 - 1.0);
+  v.D = 7.16809e-05 * 1.09 * tavrin::cr::pow(tau, 1.09 - 1.0);
   return v;
 }
 
 VirialCoefficients virial_coefficients_tt(double tau, double e_tau) {
   VirialCoefficients v{};
-  v.B = -0.102798 * e_tau + 0.129501 * 0.0612 * (0.0612 - 1.0) * std::pow(tau, 0.0612 - 2.0) +
-        0.0628764 * 2.71 * (2.71 - 1.0) * std::pow(tau, 2.71 - 2.0);
-  v.C = 0.00203867 * 2.53 * (2.53 - 1.0) * std::pow(tau, 2.53 - 2.0) -
-        0.000779969 * 4.85 * (4.85 - 1.0) * std::pow(tau, 4.85 - 2.0);
-  v.D = 7.16809e-05 * 1.09 * (1.09 - 1.0) * std::pow(tau, 1.09 - 2.0);
+  v.B = -0.102798 * e_tau + 0.129501 * 0.0612 * (0.0612 - 1.0) * tavrin::cr::pow(tau, 0.0612 - 2.0) +
+        0.0628764 * 2.71 * (2.71 - 1.0) * tavrin::cr::pow(tau, 2.71 - 2.0);
+  v.C = 0.00203867 * 2.53 * (2.53 - 1.0) * tavrin::cr::pow(tau, 2.53 - 2.0) -
+        0.000779969 * 4.85 * (4.85 - 1.0) * tavrin::cr::pow(tau, 4.85 - 2.0);
+  v.D = 7.16809e-05 * 1.09 * (1.09 - 1.0) * tavrin::cr::pow(tau, 1.09 - 2.0);
   return v;
 }
 
@@ -79,10 +82,10 @@ using SumExponentials = std::array<double, 14>;
 const SumExponentials& sum_exponentials(std::optional<SumExponentials>& cache, double tau, double delta) {
   if (!cache) {
     SumExponentials E{};
-    for (std::size_t k = 7; k < 9; ++k) E[k] = std::exp(-int_pow(delta, EI[k]));
+    for (std::size_t k = 7; k < 9; ++k) E[k] = tavrin::cr::exp(-int_pow(delta, EI[k]));
     for (std::size_t k = 9; k < 14; ++k) {
       const double eta = ETAI[k], eps = EPSI[k], beta = BETAI[k], gam = GAMMAI[k];
-      E[k] = std::exp(-eta * (delta - eps) * (delta - eps) - beta * (tau - gam) * (tau - gam));
+      E[k] = tavrin::cr::exp(-eta * (delta - eps) * (delta - eps) - beta * (tau - gam) * (tau - gam));
     }
     cache = E;
   }
@@ -222,7 +225,7 @@ std::size_t index_of(ResidualTerm term) {
 // Terms of one temperature
 
 double TauTerms::exp_tau() {
-  if (!exp_tau_) exp_tau_ = std::exp(tau_);
+  if (!exp_tau_) exp_tau_ = tavrin::cr::exp(tau_);
   return *exp_tau_;
 }
 
@@ -242,7 +245,7 @@ const VirialCoefficients& TauTerms::virial_tt() {
 const std::array<double, 8>& TauTerms::exp_ani() {
   if (!exp_ani_) {
     std::array<double, 8> e{};
-    for (std::size_t k = 3; k <= 7; ++k) e[k] = std::exp(-ANI[k] * tau_);
+    for (std::size_t k = 3; k <= 7; ++k) e[k] = tavrin::cr::exp(-ANI[k] * tau_);
     exp_ani_ = e;
   }
   return *exp_ani_;
@@ -272,7 +275,7 @@ double TauTerms::phi0_tt() {
 const std::array<double, 14>& TauTerms::pow_t() {
   if (!pow_t_) {
     std::array<double, 14> r{};
-    for (std::size_t k = 0; k < 14; ++k) r[k] = std::pow(tau_, TI[k]);
+    for (std::size_t k = 0; k < 14; ++k) r[k] = tavrin::cr::pow(tau_, TI[k]);
     pow_t_ = r;
   }
   return *pow_t_;
@@ -280,7 +283,7 @@ const std::array<double, 14>& TauTerms::pow_t() {
 const std::array<double, 14>& TauTerms::pow_t1() {
   if (!pow_t1_) {
     std::array<double, 14> r{};
-    for (std::size_t k = 0; k < 9; ++k) r[k] = std::pow(tau_, TI[k] - 1);
+    for (std::size_t k = 0; k < 9; ++k) r[k] = tavrin::cr::pow(tau_, TI[k] - 1);
     pow_t1_ = r;
   }
   return *pow_t1_;
@@ -288,7 +291,7 @@ const std::array<double, 14>& TauTerms::pow_t1() {
 const std::array<double, 14>& TauTerms::pow_t2() {
   if (!pow_t2_) {
     std::array<double, 14> r{};
-    for (std::size_t k = 0; k < 9; ++k) r[k] = std::pow(tau_, TI[k] - 2);
+    for (std::size_t k = 0; k < 9; ++k) r[k] = tavrin::cr::pow(tau_, TI[k] - 2);
     pow_t2_ = r;
   }
   return *pow_t2_;
@@ -358,21 +361,21 @@ double EosPoint::u() {
 // The routines of one call, each on its own terms
 
 void S__VIRIAL(double tau, double& B, double& C, double& D) {
-  const VirialCoefficients v = virial_coefficients(tau, std::exp(tau));
+  const VirialCoefficients v = virial_coefficients(tau, tavrin::cr::exp(tau));
   B = v.B;
   C = v.C;
   D = v.D;
 }
 
 void S__VIRIAL_T(double tau, double& B, double& C, double& D) {
-  const VirialCoefficients v = virial_coefficients_t(tau, std::exp(tau));
+  const VirialCoefficients v = virial_coefficients_t(tau, tavrin::cr::exp(tau));
   B = v.B;
   C = v.C;
   D = v.D;
 }
 
 void S__VIRIAL_TT(double tau, double& B, double& C, double& D) {
-  const VirialCoefficients v = virial_coefficients_tt(tau, std::exp(tau));
+  const VirialCoefficients v = virial_coefficients_tt(tau, tavrin::cr::exp(tau));
   B = v.B;
   C = v.C;
   D = v.D;
@@ -390,8 +393,8 @@ double phi_r_virial(ResidualTerm term, double tau, double delta) {
 }
 
 double F__PHI_0(double tau, double delta) {
-  double sum = std::log(delta) + AI[0] + AI[1] * tau + AI[2] * std::log(tau);
-  for (std::size_t k = 3; k <= 7; ++k) sum += AI[k] * std::log(std::exp(ANI[k] * tau) - 1.0);
+  double sum = tavrin::cr::log(delta) + AI[0] + AI[1] * tau + AI[2] * tavrin::cr::log(tau);
+  for (std::size_t k = 3; k <= 7; ++k) sum += AI[k] * tavrin::cr::log(tavrin::cr::exp(ANI[k] * tau) - 1.0);
   return sum;
 }
 double F__PHI_0_D(double /*tau*/, double delta) {

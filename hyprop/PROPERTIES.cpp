@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crmath/crmath.h"
 #include "hyprop/CONSTANTS.h"
 #include "hyprop/CORRELATIONS.h"
 #include "hyprop/HELMHOLTZ.h"
@@ -30,7 +31,7 @@ double reduced_pressure(EosPoint& e) {
 }
 double gibbs_term(EosPoint& e) {
   const double delta = e.delta();
-  return delta * e.phi_r(ResidualTerm::d) + e.phi_r(ResidualTerm::phi) + std::log(delta);
+  return delta * e.phi_r(ResidualTerm::d) + e.phi_r(ResidualTerm::phi) + tavrin::cr::log(delta);
 }
 double reduced_pressure_d(EosPoint& e) {
   const double delta = e.delta();
@@ -474,9 +475,18 @@ double F__CV_PT(int& status, double p, double T) {
 double F__CP_PT(int& status, double p, double T) {
   return at_pt(status, p, T, [](EosPoint& e, double) { return R * e.cp(); });
 }
+// The speed of sound is the root of w^2 = F__W R T / M. In the dense fluid at 200-370 MPa and 55-68 K
+// the equation of state gives F__W < 0 (its pressure falls as the density rises there, a state it
+// cannot stand for): there is no speed of sound, and the routine fails with status -1.
 double F__W_PT(int& status, double p, double T) {
-  return at_pt(status, p, T,
-               [T](EosPoint& e, double) { return std::sqrt(e.w() * R * T / F__MW() * 1000.0); });
+  return at_pt(status, p, T, [&status, T](EosPoint& e, double) {
+    const double w2 = e.w() * R * T / F__MW() * 1000.0;
+    if (!(w2 > 0.0)) {
+      status = -1;
+      return 0.0;
+    }
+    return std::sqrt(w2);
+  });
 }
 // Defined as mu / (rho_c cp) with cp from F__CP_PT, the same state solved again: the same density.
 double F__JT_PT(int& status, double p, double T) {
@@ -495,9 +505,15 @@ double F__BT_PT(int& status, double p, double T) {
   });
 }
 // Defined as v / (M w^2) with w from F__W_PT, the same state solved again: the same density.
+// Fails with status -1 where F__W_PT does.
 double F__BS_PT(int& status, double p, double T) {
-  return at_pt(status, p, T, [T](EosPoint& e, double v) {
-    const double w = std::sqrt(e.w() * R * T / F__MW() * 1000.0);
+  return at_pt(status, p, T, [&status, T](EosPoint& e, double v) {
+    const double w2 = e.w() * R * T / F__MW() * 1000.0;
+    if (!(w2 > 0.0)) {
+      status = -1;
+      return 0.0;
+    }
+    const double w = std::sqrt(w2);
     return v / (F__MW() * 0.001 * w * w);
   });
 }

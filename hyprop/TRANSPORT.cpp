@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crmath/crmath.h"
 #include "hyprop/CONSTANTS.h"
 #include "hyprop/PROPERTIES.h"
 
@@ -34,28 +35,29 @@ double F__LAMBDA_0_TX(double T, double x) {
   constexpr double AI[10] = {7.4275, 31.42,  -79.711, 66.183,     -28.891,
                              7.5243, -1.212, 0.11863, -0.0064758, 0.00015138};
   constexpr double BI[5] = {-167.03, 98.567, -23.775, 2.8859, -0.15329};
-  const double L = std::log(T);
+  const double L = tavrin::cr::log(T);
   double sumA = 0.0, sumB = 0.0, Lk = 1.0;
   for (int k = 0; k < 10; ++k) {
     sumA += AI[k] * Lk;
     if (k < 5) sumB += BI[k] * Lk;
     Lk *= L;
   }
-  const double lamA = std::exp(sumA);
-  const double lamB = std::exp(sumB);
+  const double lamA = tavrin::cr::exp(sumA);
+  const double lamB = tavrin::cr::exp(sumB);
   return (7.0588e-05 * T + 0.971516) * lamA + ((x - 0.25) / 0.75) * ((lamA + lamB) - lamA);
 }
 
 double F__LAMBDA_EX_TV(double T, double v) {
   const double rn = rho_n(v);
-  return 0.0015843 * rn + (1.0664e-07 * T + 3.8611e-05) * (std::exp(2.1 * std::pow(rn, 0.36)) - 1.0);
+  return 0.0015843 * rn +
+         (1.0664e-07 * T + 3.8611e-05) * (tavrin::cr::exp(2.1 * tavrin::cr::pow(rn, 0.36)) - 1.0);
 }
 
 double F__LAMBDA_CRIT_TV(double T, double v) {
   if (!(T >= 77.0 && T <= 108.35658)) return 0.0;
-  const double rho_star = 15.556 - 0.008229 * std::pow(T - 32.938, 1.5);
+  const double rho_star = 15.556 - 0.008229 * tavrin::cr::pow(T - 32.938, 1.5);
   const double a = 0.138 * (rho_n(v) - rho_star);
-  return (0.00635363 - 5.863e-05 * T) * std::exp(-a * a);
+  return (0.00635363 - 5.863e-05 * T) * tavrin::cr::exp(-a * a);
 }
 
 double F__MU_PT(int& status, double p, double T) {
@@ -69,22 +71,22 @@ double F__MU_TV(double T, double v) {
 
 // Dilute gas from a collision integral S(ln(T/44.9)); the raw result is in micropoise.
 double F__MU_0_T(double T) {
-  const double a = std::log(T / 44.9);
-  const double S =
-      std::exp(0.354125 - 0.427581 * a + 0.149251 * a * a - 0.037174 * a * a * a + 0.003176 * a * a * a * a);
+  const double a = tavrin::cr::log(T / 44.9);
+  const double S = tavrin::cr::exp(0.354125 - 0.427581 * a + 0.149251 * a * a - 0.037174 * a * a * a +
+                                   0.003176 * a * a * a * a);
   return 266.93 * std::sqrt(F__MW() * T) / 8.363664 / S * 0.1 * 1.0e-7;
 }
 
 double F__MU_EX_TV(double T, double v) {
   const double rg = rho_g(v);
-  const double A =
-      std::exp(std::log(rg) + 5.7694 + 65.0 * std::pow(rg, 1.5) - 6.0e-06 * std::exp(127.2 * rg));
+  const double A = tavrin::cr::exp(tavrin::cr::log(rg) + 5.7694 + 65.0 * tavrin::cr::pow(rg, 1.5) -
+                                   6.0e-06 * tavrin::cr::exp(127.2 * rg));
   const double theta = rg / 0.07;
   // The single-precision value of 0.07 enters only the cube of the last term.
   const double theta3 = rg / 0.07000000029802322;
-  const double E = 7.2 * (std::pow(theta, 6) - std::pow(theta, 1.5)) + 10.0 -
-                   17.63 * std::exp(-58.75 * theta3 * theta3 * theta3);
-  return A * std::exp(E / T) * 1.0e-7;
+  const double E = 7.2 * (tavrin::cr::pow(theta, 6) - tavrin::cr::pow(theta, 1.5)) + 10.0 -
+                   17.63 * tavrin::cr::exp(-58.75 * theta3 * theta3 * theta3);
+  return A * tavrin::cr::exp(E / T) * 1.0e-7;
 }
 
 }  // namespace hyprop

@@ -14,4 +14,5 @@ set_target_properties(hyprop_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # default of ISO modes, stated so that no flag of a build turns it on), no fast-math.
 target_compile_options(hyprop_core PRIVATE -ffp-contract=off)
 target_include_directories(hyprop_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(hyprop_core PUBLIC tavrin_crmath)
 tavrin_warnings(hyprop_core)

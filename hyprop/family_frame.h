@@ -4,6 +4,7 @@
 // solver, convert the result back to the caller's units.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 #include "hyprop/BASE.h"
@@ -36,13 +37,17 @@ double invalid_character(std::string_view name, char code);
 char code_letter(std::string_view code);
 
 // Steps 4 to 6 of the frame: compute(status) in internal units; status -1 (or any non-zero status)
-// gives VALUE_NO_CONVERGENCE, otherwise the result is converted by out.
+// gives VALUE_NO_CONVERGENCE, otherwise the result is converted by out. A result that is not a
+// finite number is no result either: it too gives VALUE_NO_CONVERGENCE, so that a caller never
+// receives a NaN or an infinity as a value.
 template <class Compute>
 double finish(std::string_view name, Out out, Compute&& compute) {
   int status = 0;
   const double value = compute(status);
   if (status != 0) return no_convergence(name);
-  return to_caller(out, value);
+  const double result = to_caller(out, value);
+  if (!std::isfinite(result)) return no_convergence(name);
+  return result;
 }
 
 // Member with arguments (P, T), validity test I__VALID_PT; compute(status, p, T).

@@ -61,6 +61,10 @@ if(WIN32)
       -DTOOL=${CMAKE_OBJDUMP}
       -DWINDOWS=ON
       -P ${PROJECT_SOURCE_DIR}/tests/hyprop/check_exports.cmake)
+  # exp, log, pow and cbrt are the library's own (crmath), never the C runtime's.
+  add_test(NAME hyprop.dll_no_libm_imports
+    COMMAND ${CMAKE_COMMAND} -DFILES=$<TARGET_FILE:hyprop> -DOBJDUMP=${CMAKE_OBJDUMP} -DNM=${CMAKE_NM}
+      -P ${PROJECT_SOURCE_DIR}/tests/crmath/check_imports.cmake)
   add_executable(hyprop_dll_load_test
     ${PROJECT_SOURCE_DIR}/tests/hyprop/dll_load_test.c
     ${PROJECT_SOURCE_DIR}/tests/hyprop/load_checks.c)

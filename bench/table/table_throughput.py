@@ -18,8 +18,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "python"))
 
-from tavrin.engine.grids import ensure_grids  # noqa: E402
-from tavrin.table.run import run_table  # noqa: E402
+from tavrin import engine  # noqa: E402
+from tavrin.table import run_table  # noqa: E402
 
 MATRIX = """\
 base: {base}
@@ -33,7 +33,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--workers", type=int, default=os.cpu_count(), help="pool size (default: one per core)")
     args = parser.parse_args()
-    ensure_grids()
+    engine.ensure_grids()
     with tempfile.TemporaryDirectory(prefix="table-bench-") as tmp:
         matrix = Path(tmp) / "matrix.yaml"
         matrix.write_text(MATRIX.format(base=ROOT / "examples" / "fueling_quick_2tank" / "case.yaml"))

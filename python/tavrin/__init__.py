@@ -4,7 +4,9 @@ The C++ programs (``tavrin_optimal``, ``tavrin_defueling``, ``tavrin_grids``) st
 writes their inputs, starts them, watches their status file and reads their result files.
 """
 
-__version__ = "0.1.0"
+from tavrin.version import __version__
+
+__all__ = ["__version__", "defuel", "fill", "load_case", "table"]
 
 
 def load_case(path):

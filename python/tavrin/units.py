@@ -92,7 +92,8 @@ def to_sheet(value, dim: Dimension) -> float:
     target = ureg.Unit(dim.sheet_unit)
     if unit.dimensionality != target.dimensionality:
         raise UnitProblem(f"is not a {dim.name} (unit '{unit_text}'); write it like '{dim.example}'")
-    names = {str(name) for name in unit._units}  # noqa: SLF001 (pint keeps the unit names there)
+    # The unit's names from its full written form ("degree_Celsius / minute"), the one pint formats by default.
+    names = set(re.findall(r"[A-Za-z_]+", format(unit, "")))
     if dim.difference and names & _OFFSET_UNITS:
         raise UnitProblem(f"is a temperature difference: write it in K or delta_degC, e.g. '{dim.example}'")
     magnitude = float(number)

@@ -278,16 +278,17 @@ TEST_F(FillEndToEnd, ThreeTanksWithAHoseLimitTheFloorCannotMeet) {
   EXPECT_EQ(run_optimal(), 4);
   EXPECT_EQ(
       errors(),
-      "Tprecool -40.0 C, fill run #7: the APRRhosepress search ends without an answer: at the floor of 5 "
-      "MPa/min the ending hose pressure is 28.1442 MPa, above the hose pressure limit of 28.1 MPa less "
+      "Tprecool -40.0 C, fill run #6: the APRRhosepress search ends without an answer: at the floor of 5 "
+      "MPa/min the ending hose pressure is 28.1439 MPa, above the hose pressure limit of 28.1 MPa less "
       "its 0.01 MPa margin; no ramp rate the search may use meets it, so this sweep point has no result "
       "files\n");
   EXPECT_TRUE(fs::is_empty(out()));
   EXPECT_EQ(read_file(dir_.path() / "status.txt"), "1");
   // The last screen shows the two ramp rates found and none for the hose pressure.
   const std::string text = console();
-  EXPECT_NE(text.find("APRRstandard: 40.000 MPa/min\nAPRRmfr: 18.526 MPa/min\nAPRRhosepress: -- MPa/min\n\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("APRRstandard: 40.000 MPa/min\nAPRRmfr: 18.126 MPa/min\nAPRRhosepress: -- MPa/min\n\n"),
+            std::string::npos)
+      << text.substr(text.size() > 400 ? text.size() - 400 : 0);
 }
 
 TEST(ResultFileComparison, ReportsRowColumnExpectedAndGot) {

@@ -3,6 +3,7 @@ add_executable(fueling_tests
   ${CMAKE_CURRENT_LIST_DIR}/tank_wall_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pipe_wall_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_path_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_substeps_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_network_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tank_gas_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_driver_test.cpp)

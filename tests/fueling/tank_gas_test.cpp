@@ -55,14 +55,18 @@ TEST(TankFillUpdate, ClosesTheEnergyBalanceWithTheWallSolve) {
   EXPECT_GT(tk.wall[1], old_wall[1]);
 }
 
-TEST(TankFillUpdate, NonFiniteTrialStopsWithTankAndTime) {
+// Gas that is not physical when it reaches the tank is the fault of the line before it, whose
+// rows the message names, not of the tank and wall data.
+TEST(TankFillUpdate, NonPhysicalFeedStopsNamingTheFeedingLine) {
   auto s = make_run(sheet_text(two_tank_network()));
   s->t = 12.5;
+  s->tank[2].gas_rho = 8.0;
   const double nan = std::nan("");
   EXPECT_EQ(
-      error_of([&] { tank_fill_update(*s, 2, 0.025, nan, 300.0, s->tank[2].gas_rho); }),
-      "tank #7 (element 8) at t = 12.50000 s: the gas temperature iteration produced a non-finite trial "
-      "temperature after 2 trials; check the tank and wall data of the sheet");
+      error_of([&] { tank_fill_update(*s, 2, 0.025, nan, 300.0, 7.5); }),
+      "tank #7 (element 8) at t = 12.50000 s: the gas fed through element 7 (end fitting of component 4) "
+      "is not physical (enthalpy nan J/kg, tank density 8 kg/m3, inner heat-transfer coefficient 300 "
+      "W/(m2 K)); check the line data of component 4 (sheet.csv:61-70)");
 }
 
 // Step 1 takes the tank state from the start-of-step copies and updates it over a whole interval

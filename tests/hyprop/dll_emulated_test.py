@@ -15,43 +15,19 @@ import pytest
 from dll_emulator import EmulationError
 from value_table import FAILURE_VALUES, SIGNATURES, Line
 
-# Tolerances of the comparison with the native build's value table, relative to the expected value
-# (a temperature in degC relative to the absolute temperature, since the solvers work in kelvin).
-# Integers and failure values are compared exactly.
-#
-# The emulated processor computes as a real one: SSE2 arithmetic, on which the DLL's own code runs,
-# is IEEE-exact, and with the x87 control word a Windows thread starts with (53-bit precision) the
-# 32-bit runtime's exp, log and pow, which run on the x87 unit, are good to a few units in the last
-# place (measured: exp(0.5) and log(10) correctly rounded, pow(0.11, 1.5) 3.8e-16 off). The emulator's
-# x87 unit powers up with control word 0, i.e. 24-bit precision: left so, exp(0.5) would be 3.2e-8
-# and pow(0.11, 1.5) 1.6e-7 off, and property values a few 1e-7 (the harness sets it). What is
-# left are the two C runtimes: the native build's and the DLL's exp, log and pow may differ in the
-# last bit, and some routines amplify that. Largest deviations measured over the table, and the
-# tolerance with its margin:
-#   - f__gascon, f__tau, f__delta (a constant, one division, one product and division): 0, exact;
-#   - the closed-form combinations f__* and the properties of (p, T) other than thermal conductivity:
-#     at most 2.5e-15 (about ten units in the last place); 1e-12, a margin of 400 for states and
-#     terms where more last-bit differences add up;
-#   - DALMPT: 8.8e-12. Its dilute-gas part is exp of a ninth-degree polynomial in ln T whose terms
-#     reach 1e4 in magnitude and cancel, so a last-bit difference of log(T) grows by about 1e5;
-#   - the inverse routines DTPH, DTPS, DTPV, DTUV, DPUV, DPTV: 1.9e-11. Their iterative solvers stop
-#     at a relative residual of 1e-8 or 1e-7 and carry last-bit differences of the terms into the
-#     point where they stop;
-#   these two: 1e-9, a margin of 50 over the largest.
-# Each run prints the largest deviation per routine, so the margin can be read off.
-EXACT = ("f__gascon", "f__tau", "f__delta")
-AMPLIFIED = ("DALMPT", "DTPH", "DTPS", "DTPV", "DTUV", "DPUV", "DPTV")
-CLOSED_FORM_TOLERANCE = 1e-12
-AMPLIFIED_TOLERANCE = 1e-9
-
+# The comparison with the native build's value table is exact: every result must have the native
+# build's bits (a temperature in degC is reported relative to the absolute temperature, as the
+# solvers work in kelvin, but must still be equal). The DLL's own code runs on SSE2, which rounds
+# every addition, multiplication, division and square root as the native build does, and exp, log,
+# pow and cbrt are the library's own correctly rounded functions in both builds, not the two C
+# runtimes' (which differed in the last bit, amplified up to 2e-11 by the inverse routines' solvers).
+# Each run prints the largest deviation per routine; it must be 0.
 CELSIUS_RESULTS = ("DTPH", "DTPS", "DTPV", "DTUV")
 TABLE_ROUTINES = sorted(n for n, (_, result) in SIGNATURES.items() if result is not None)
 
 
 def tolerance(name):
-    if name in EXACT:
-        return 0.0
-    return AMPLIFIED_TOLERANCE if name in AMPLIFIED else CLOSED_FORM_TOLERANCE
+    return 0.0
 
 
 def result_of(name):
@@ -164,6 +140,7 @@ def test_value_table(dll, table, deviations, name):
 DRIFTED = [
     ("another unit code", Line(0, 0, "DHPT", (1.0e6, 25.0), 4203842.5114850067)),
     ("eighth digit", Line(0, 3, "DHPT", (1.0e6, 25.0), 4203842.5114850067 * (1 + 1e-8))),
+    ("last bit", Line(0, 3, "DHPT", (1.0e6, 25.0), math.nextafter(4203842.5114850067, math.inf))),
     ("failure value expected", Line(0, 3, "DHPT", (1.0e6, 25.0), -1.0e20)),
     ("value expected", Line(0, 3, "DHPT", (-1.0, 25.0), 4203842.5114850067)),
     ("integer", Line(0, 3, "USERFUNC", (5,), 16)),

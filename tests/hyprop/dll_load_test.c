@@ -1,7 +1,7 @@
 /* Loads hyprop.dll by name, as a calling program on 32-bit Windows does, binds the exports by their
  * undecorated names and by ordinal, and calls them with the standard calling convention: the failure
  * values, the unit switching of KPAMES, one message, USERFUNC and, when a value table written by the
- * native build is given, every value of that table (tolerances in load_checks.c).
+ * native build is given, every value of that table, bit for bit (load_checks.c).
  *
  * Usage: hyprop_dll_load_test [<value table>]. Prints "FAILED: ..." and exits non-zero on any wrong
  * answer; prints "value table <path> not found" and exits non-zero when the table does not exist. */

@@ -114,7 +114,9 @@ TEST_F(Family, TransportAtDenseStates) {
 TEST_F(Family, QualityAtAndJustAboveTheSaturatedVapour) {
   const double P = 1.0e6;  // Pa
   const double hV = DHPDD(P);
-  EXPECT_EQ(DXPH(P, hV), 1.0);
+  // hV goes out in the caller's amount unit and comes back in: that division and product may move it
+  // by a unit in the last place, so the quality is 1 within that.
+  EXPECT_TRUE(near(DXPH(P, hV), 1.0, 0.0, 1e-15));
   EXPECT_EQ(DXPH(P, hV * (1.0 + 1e-9)), VALUE_OUT_OF_RANGE);
   EXPECT_TRUE(near(DXPH(P, DHPD(P)), 0.0, 0.0, 1e-12));
 }

@@ -6,7 +6,8 @@ target_sources(hyprop_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/family_units_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_messages_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_round_trip_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/family_single_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/family_single_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/finite_results_test.cpp)
 target_link_libraries(hyprop_tests PRIVATE hyprop_families)
 
 # The sample of exported values that must keep their bits (value_sample.h), and the tool that writes it:

@@ -6,21 +6,11 @@
  * bit pattern, so they pass between the platforms without any decimal conversion; 32-bit integers are
  * written in decimal. Before a call the checker sets the unit code with KPAMES (message switch 0).
  *
- * Tolerances. Failure values and integer results are compared exactly. The 32-bit build does its
- * arithmetic in SSE2 double precision, so additions, multiplications, divisions and square roots round
- * as on the native build, but pow, exp and log come from another C runtime and may differ in the last
- * bit. Hence:
- *   - f__gascon, f__tau, f__delta (a constant, one division, one product and division): exact;
- *   - f__h, f__s, f__cv, f__phi_r_d, f__phi_r_td (closed-form sums of a few dozen terms with pow and
- *     exp): relative 1e-12, a few hundred ulps of room for last-bit differences of those terms;
- *   - the property routines D...: relative 1e-5. Their values come from bisection and Newton solvers
- *     that stop at a relative residual of 1e-8 or 1e-7 (the values in the table lie up to about 3e-7
- *     from the exact solution); a last-bit difference can move that stop by one iteration, and the
- *     other build then stops elsewhere inside the same tolerance. Temperatures in degC (unit codes 1
- *     and 3) are compared relative to the absolute temperature, as the solvers work in kelvin. Any
- *     fault of wiring or units (bar for Pa, degC for K, per kmol for per kg, a swapped routine) is
- *     many orders larger.
- * The largest relative deviation met is printed, so the margin can be read off each run. */
+ * Every value is compared exactly: the result must have the bits of the table's. The 32-bit build does
+ * its arithmetic in SSE2 double precision, so additions, multiplications, divisions and square roots
+ * round as on the native build, and exp, log, pow and cbrt are the library's own correctly rounded
+ * functions in both builds (not the C runtimes', which differed in the last bit). NaN matches NaN.
+ * The largest relative deviation met is printed (0 when all agree). */
 #include "tests/hyprop/load_checks.h"
 
 #include <math.h>
@@ -43,35 +33,14 @@ const char* const hyprop_export_names[HYPROP_EXPORT_COUNT] = {
     "USERFUNC", "f__cv",  "f__delta", "f__gascon", "f__h",  "f__phi_r_d", "f__phi_r_td", "f__s", "f__tau"};
 
 enum signature { PAIR, ONE, NONE, INTEGER, SETTINGS };
-enum tolerance { EXACT, CLOSED_FORM, SOLVED };
 
-/* Signature and tolerance of each export, by position in hyprop_export_names. */
+/* Signature of each export, by position in hyprop_export_names. */
 static enum signature signature_of(const char* name) {
   if (strcmp(name, "f__tau") == 0 || strcmp(name, "f__delta") == 0) return ONE;
   if (strcmp(name, "f__gascon") == 0) return NONE;
   if (strcmp(name, "FUNC") == 0 || strcmp(name, "USERFUNC") == 0) return INTEGER;
   if (strcmp(name, "KPAMES") == 0) return SETTINGS;
   return PAIR;
-}
-
-static enum tolerance tolerance_of(const char* name) {
-  if (name[0] == 'D') return SOLVED;
-  if (strcmp(name, "f__h") == 0 || strcmp(name, "f__s") == 0 || strcmp(name, "f__cv") == 0 ||
-      strcmp(name, "f__phi_r_d") == 0 || strcmp(name, "f__phi_r_td") == 0)
-    return CLOSED_FORM;
-  return EXACT;
-}
-
-static double relative_tolerance(enum tolerance t) {
-  switch (t) {
-    case CLOSED_FORM:
-      return 1e-12;
-    case SOLVED:
-      return 1e-5;
-    case EXACT:
-      break;
-  }
-  return 0.0;
 }
 
 /* Temperature results in degC: the inverse routines with unit code 1 or 3. */
@@ -295,18 +264,16 @@ static int check_line(hyprop_binder bind, void* context, settings_routine kpames
     ++state->failure_values;
     if (got == expected) return 0;
   } else {
-    const double rtol = relative_tolerance(tolerance_of(name));
     const double scale = celsius_result(name, unit) ? fabs(expected + 273.15) : fabs(expected);
     const double deviation = scale == 0.0 ? fabs(got - expected) : fabs(got - expected) / scale;
     if (deviation > state->largest_deviation || deviation != deviation) {
       state->largest_deviation = deviation;
       snprintf(state->largest_where, sizeof state->largest_where, "line %d, %s", l->number, name);
     }
-    if (deviation <= rtol) return 0;
+    if (memcmp(&got, &expected, sizeof got) == 0 || (got != got && expected != expected)) return 0;
   }
-  printf(
-      "FAILED: value table line %d: unit code %ld, %s(%.17g, %.17g) = %.17g, expected %.17g (tolerance %g)\n",
-      l->number, (long)unit, name, args[0], args[1], got, expected, relative_tolerance(tolerance_of(name)));
+  printf("FAILED: value table line %d: unit code %ld, %s(%.17g, %.17g) = %.17g, expected %.17g exactly\n",
+         l->number, (long)unit, name, args[0], args[1], got, expected);
   return 1;
 }
 

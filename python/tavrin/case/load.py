@@ -119,7 +119,8 @@ def case_from_tree(tree, source: str) -> Case:
     soc_ref_given = "soc_reference" in tree.get("stop", {}) if isinstance(tree.get("stop"), Mapping) else False
     if "soc" in stop and stop["soc_reference"] not in schema.SOC_REFERENCES:
         fail(stop.value_line["soc_reference"], "stop.soc_reference",
-             f"'{units.format_number(stop['soc_reference'])} MPa' is not a reference of the engines; allowed: 70, 50 or 35 MPa")
+             f"'{units.format_number(stop['soc_reference'])} MPa' is not a reference of the engines; "
+             "allowed: 70, 50 or 35 MPa")
     if "soc" not in stop and soc_ref_given:
         fail(stop.key_line["soc_reference"], "stop.soc_reference", "only a stop on 'soc' takes a reference pressure")
 
@@ -171,15 +172,19 @@ def check_limits(case: Case) -> None:
     nelem = sum(len(line.pipes) + 1 for line in lines) + len(case.tanks)
     line0 = case.flow_path.line
     if ncomp > MAX_COMPONENTS:
-        raise TavrinError(f"{src}:{line0}: flow_path: {ncomp} lines and tanks; the engines hold at most {MAX_COMPONENTS}")
+        raise TavrinError(f"{src}:{line0}: flow_path: {ncomp} lines and tanks; the engines hold at most "
+                          f"{MAX_COMPONENTS}")
     limit = MAX_ELEMENTS if case.kind == "fill" else MAX_ELEMENTS_DEFUEL
     if nelem > limit:
-        raise TavrinError(f"{src}:{line0}: flow_path: {nelem} pipes, fittings and tanks; the engine holds at most {limit}")
+        raise TavrinError(f"{src}:{line0}: flow_path: {nelem} pipes, fittings and tanks; the engine holds at most "
+                          f"{limit}")
     if case.kind == "fill" and len(case.tanks) > MAX_TANKS_FILL:
-        raise TavrinError(f"{src}:{line0}: tanks: {len(case.tanks)} tanks; the fill engine holds at most {MAX_TANKS_FILL}")
+        raise TavrinError(f"{src}:{line0}: tanks: {len(case.tanks)} tanks; the fill engine holds at most "
+                          f"{MAX_TANKS_FILL}")
     for line in lines:
         if len(line.branches) > MAX_CHILDREN:
-            raise TavrinError(f"{src}:{line.line}: branches: {len(line.branches)} lines; at most {MAX_CHILDREN} per fitting")
+            raise TavrinError(f"{src}:{line.line}: branches: {len(line.branches)} lines; at most {MAX_CHILDREN} per "
+                              "fitting")
 
 
 def load_case(path: str | Path) -> Case:
@@ -211,7 +216,7 @@ def with_overrides(case: Case, *, ambient_temperature=None, initial_pressure=Non
     if ambient_temperature is not None:
         out.ambient_temperature = value(ambient_temperature, top.fields["ambient_temperature"], "ambient_temperature")
     state_rules = top.fields["initial_state"].fields
-    settings = out.fill if case.kind == "fill" else out.defuel
+    settings = out.settings
     if initial_pressure is not None:
         settings.initial_pressure = value(initial_pressure, state_rules["pressure"], "initial_state.pressure")
         for tank in out.tanks.values():
@@ -225,14 +230,15 @@ def with_overrides(case: Case, *, ambient_temperature=None, initial_pressure=Non
         else:
             start = end = precooling
             step = 1.0
-        out.fill.precool_start = value(start, pc["start"], "station.precooling.start")
-        out.fill.precool_end = value(end, pc["end"], "station.precooling.end")
-        out.fill.precool_step = value(step, pc["step"], "station.precooling.step")
-        if out.fill.precool_start > out.fill.precool_end + 0.1:
+        out.fill_settings.precool_start = value(start, pc["start"], "station.precooling.start")
+        out.fill_settings.precool_end = value(end, pc["end"], "station.precooling.end")
+        out.fill_settings.precool_step = value(step, pc["step"], "station.precooling.step")
+        if out.fill_settings.precool_start > out.fill_settings.precool_end + 0.1:
             raise TavrinError("override: station.precooling: the end is below the start")
     if target_temperature is not None:
         if case.kind != "fill":
             raise TavrinError("override: target_temperature applies to a fill only")
         lim = top.fields["station"].fields["limits"].fields
-        out.fill.target_temperature = value(target_temperature, lim["tank_temperature"], "station.limits.tank_temperature")
+        out.fill_settings.target_temperature = value(target_temperature, lim["tank_temperature"],
+                                                     "station.limits.tank_temperature")
     return out

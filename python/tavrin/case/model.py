@@ -130,6 +130,25 @@ class Case:
     source: Path | None = None
     measured: object = None  # kept as written (Mapping with lines) for the report
 
+    @property
+    def fill_settings(self) -> FillSettings:
+        """The settings of a fill case; a defueling case has none (ValueError)."""
+        if self.fill is None:
+            raise ValueError(f"{self.source}: a {self.kind} case has no fill settings")
+        return self.fill
+
+    @property
+    def defuel_settings(self) -> DefuelSettings:
+        """The settings of a defueling case; a fill case has none (ValueError)."""
+        if self.defuel is None:
+            raise ValueError(f"{self.source}: a {self.kind} case has no defueling settings")
+        return self.defuel
+
+    @property
+    def settings(self) -> FillSettings | DefuelSettings:
+        """The settings of the case's kind."""
+        return self.fill_settings if self.kind == "fill" else self.defuel_settings
+
     def lines(self) -> list[Line]:
         """Every line of the flow path in component order (depth first, as the sheet numbers them)."""
         out: list[Line] = []

@@ -7,7 +7,9 @@ Each check failure is one TavrinError: "case.yaml:14: station.limits.peak_flow: 
 from __future__ import annotations
 
 import difflib
+import math
 from dataclasses import dataclass, field
+from pathlib import Path
 
 from tavrin import units
 from tavrin.case.yaml_source import Mapping, Sequence
@@ -34,6 +36,7 @@ class Quantity(Rule):
     high: float | None = None
     low_open: bool = True  # low itself not allowed
     high_open: bool = False
+    bare: bool = False  # a plain number is taken in the sheet unit
 
 
 @dataclass
@@ -71,7 +74,17 @@ class Text(Rule):
 
 @dataclass
 class Anything(Rule):
-    """Kept as written, with its lines (the ``measured`` section is checked by the report)."""
+    """Kept as written, with its lines (checked later, as a whole, by the rules of what it changes)."""
+
+
+@dataclass
+class Empty(Rule):
+    """A key given without a value."""
+
+
+@dataclass
+class FilePath(Rule):
+    """The name of an existing file, relative to the file being checked; checked into its ``Path``."""
 
 
 @dataclass
@@ -84,14 +97,23 @@ class Map(Rule):
 class MapOf(Rule):
     """A mapping of user names to items (materials, tanks)."""
 
-    item: Rule = None
+    item: Rule = field(default_factory=Anything)
+    key: Rule = field(default_factory=Text)
     min_items: int = 1
 
 
 @dataclass
 class ListOf(Rule):
-    item: Rule = None
+    item: Rule = field(default_factory=Anything)
     min_items: int = 1
+    single: bool = False  # one item may be written without the list around it
+
+
+@dataclass
+class Either(Rule):
+    """One of several forms, told apart by their shape: a mapping, a list, an empty value or a single value."""
+
+    choices: tuple = ()
 
 
 @dataclass
@@ -123,6 +145,15 @@ def _in_range(v, low, high, low_open, high_open) -> bool:
     return True
 
 
+def _plain_number(value) -> bool:
+    if isinstance(value, bool) or not isinstance(value, (int, float, str)):
+        return False
+    try:
+        return math.isfinite(float(value))
+    except ValueError:
+        return False
+
+
 def one_line(text: str) -> str:
     """``text`` with line breaks and control characters written as escapes, so a message stays one line."""
     if text.isprintable():
@@ -144,10 +175,32 @@ def shown(value) -> str:
     return f"'{text}'"
 
 
+def _shape(value) -> str:
+    if isinstance(value, Mapping):
+        return "mapping"
+    if isinstance(value, Sequence):
+        return "list"
+    return "empty" if value is None else "single"
+
+
+def _rule_shape(rule: Rule) -> str:
+    if isinstance(rule, (Map, MapOf)):
+        return "mapping"
+    if isinstance(rule, ListOf):
+        return "list"
+    return "empty" if isinstance(rule, Empty) else "single"
+
+
 class Checker:
-    def __init__(self, source: str, rules: dict[str, Rule]):
+    """Checks a YAML tree (``tavrin.case.yaml_source``) against rules; every fault is one TavrinError naming the
+    file, line, key and value. ``root`` names the whole document in messages, ``base`` is the folder that
+    file names are relative to (default: the source's folder)."""
+
+    def __init__(self, source: str, rules: dict[str, Rule], root: str = "case", base: Path | None = None):
         self.source = source
         self.rules = rules  # named rules for Ref
+        self.root = root
+        self.base = base if base is not None else Path(source).parent
 
     def fail(self, line: int, path: str, text: str):
         where = f"{self.source}:{line}" if line else self.source
@@ -161,7 +214,7 @@ class Checker:
 
     def _quantity(self, value, rule: Quantity, path, line):
         try:
-            v = units.to_sheet(value, rule.dim)
+            v = float(value) if rule.bare and _plain_number(value) else units.to_sheet(value, rule.dim)
         except units.UnitProblem as problem:
             self.fail(line, path, f"{shown(value)} {problem}")
         if not _in_range(v, rule.low, rule.high, rule.low_open, rule.high_open):
@@ -214,11 +267,34 @@ class Checker:
         if rule.free and "\n" not in value:
             return value
         if "," in value or "\n" in value or "\r" in value or not value.strip():
-            self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line breaks")
+            self.fail(line, path, f"{shown(value)} cannot be used: a name must be non-empty, without commas or line "
+                      "breaks")
         return value
 
     def _anything(self, value, rule, path, line):
         return value
+
+    def _empty(self, value, rule: Empty, path, line):
+        if value is not None:
+            self.fail(line, path, f"{shown(value)} must be empty; {rule.help}")
+        return None
+
+    def _filepath(self, value, rule: FilePath, path, line):
+        if not isinstance(value, str) or not value.strip() or "\n" in value:
+            self.fail(line, path, f"{shown(value)} is not a file name; {rule.help}")
+        found = Path(value)
+        if not found.is_absolute():
+            found = self.base / found
+        if not found.is_file():
+            self.fail(line, path, f"'{value}' does not exist (looked for {found})")
+        return found
+
+    def _either(self, value, rule: Either, path, line):
+        for choice in rule.choices:
+            resolved = self.rules[choice.name] if isinstance(choice, Ref) else choice
+            if _rule_shape(resolved) == _shape(value):
+                return self.check(value, resolved, path, line)
+        self.fail(line, path, f"{shown(value)} must be {rule.help}")
 
     def _map(self, value, rule: Map, path, line):
         if not isinstance(value, Mapping):
@@ -237,7 +313,7 @@ class Checker:
                 if any(key in group for group in rule.exactly_one):
                     continue
                 resolved = self.rules[sub.name] if isinstance(sub, Ref) else sub
-                self.fail(value.line, path or "case", f"missing key '{key}' ({resolved.help})")
+                self.fail(value.line, path or self.root, f"missing key '{key}' ({resolved.help})")
             elif sub.default is not None:
                 out[key] = sub.default
         for group in rule.exactly_one:
@@ -245,8 +321,9 @@ class Checker:
             if len(given) != 1:
                 names = ", ".join(f"'{k}'" for k in group)
                 if given:
-                    self.fail(value.key_line[given[1]], path or "case", f"give only one of {names}, not both '{given[0]}' and '{given[1]}'")
-                self.fail(value.line, path or "case", f"missing one of the keys {names}")
+                    self.fail(value.key_line[given[1]], path or self.root,
+                              f"give only one of {names}, not both '{given[0]}' and '{given[1]}'")
+                self.fail(value.line, path or self.root, f"missing one of the keys {names}")
         return out
 
     def _unknown(self, value: Mapping, key, allowed: list, path: str):
@@ -256,17 +333,24 @@ class Checker:
         self.fail(value.key_line[key], key_path, f"unknown key; {hint}allowed keys: {', '.join(allowed)}")
 
     def _mapof(self, value, rule: MapOf, path, line):
-        if not isinstance(value, Mapping) or len(value) < rule.min_items:
+        if not isinstance(value, Mapping):
             self.fail(line, path, f"{shown(value)} must be a mapping of names to entries ({rule.help})")
+        if len(value) < rule.min_items:
+            self.fail(line, path, f"has no entries; give at least {rule.min_items} ({rule.help})")
         out = Mapping(value.line)
         for key in value:
-            name = self._text(key, Text(), path, value.key_line[key])
+            name = self.check(key, rule.key, path, value.key_line[key])
             out[name] = self.check(value[key], rule.item, f"{path}.{name}", value.value_line[key])
             out.key_line[name] = value.key_line[key]
             out.value_line[name] = value.value_line[key]
         return out
 
     def _listof(self, value, rule: ListOf, path, line):
+        if rule.single and not isinstance(value, Sequence):
+            one = Sequence(line)
+            one.append(value)
+            one.item_line.append(line)
+            value = one
         if not isinstance(value, Sequence):
             self.fail(line, path, f"{shown(value)} must be a list ({rule.help})")
         if len(value) < rule.min_items:

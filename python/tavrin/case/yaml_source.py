@@ -58,11 +58,11 @@ def _build(node: yaml.Node, loader: _Loader, source: str):
             out.value_line[key] = value_node.start_mark.line + 1
         return out
     if isinstance(node, yaml.SequenceNode):
-        out = Sequence(node.start_mark.line + 1)
+        items = Sequence(node.start_mark.line + 1)
         for item in node.value:
-            out.append(_build(item, loader, source))
-            out.item_line.append(item.start_mark.line + 1)
-        return out
+            items.append(_build(item, loader, source))
+            items.item_line.append(item.start_mark.line + 1)
+        return items
     return loader.construct_object(node, deep=True)
 
 

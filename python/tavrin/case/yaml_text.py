@@ -58,7 +58,7 @@ def case_to_yaml(case: Case) -> str:
     out.put(0, "ambient_temperature", _q(case.ambient_temperature, units.TEMPERATURE))
     out.lines.append("")
     if case.kind == "fill":
-        f = case.fill
+        f = case.fill_settings
         out.put(0, "initial_state")
         out.put(1, "pressure", _q(f.initial_pressure, units.PRESSURE))
         out.put(1, "tank_temperature", f.tank_temperature)
@@ -89,7 +89,7 @@ def case_to_yaml(case: Case) -> str:
         out.put(1, "decided_by", f.decided_by)
         out.put(1, "nominal_end_pressure", _q(f.nominal_end_pressure, units.PRESSURE))
     else:
-        d = case.defuel
+        d = case.defuel_settings
         out.put(0, "initial_state")
         out.put(1, "pressure", _q(d.initial_pressure, units.PRESSURE))
         out.put(1, "gas_temperature", _q(d.gas_temperature, units.TEMPERATURE))
@@ -132,8 +132,9 @@ def _tank(out: _Out, t: Tank, kind: str):
     out.put(2, "volume", _q(t.volume, units.VOLUME, "L"))
     out.put(2, "inner_area", _q(t.inner_area, units.AREA))
     out.put(2, "inner_diameter", _q(t.inner_diameter, units.LENGTH, "mm"))
-    out.lines.append(f"    liner: {{material: {_flow_scalar(t.liner.material.name)}, thickness: {_q(t.liner.thickness, units.LENGTH, 'mm')}}}")
-    out.lines.append(f"    shell: {{material: {_flow_scalar(t.shell.material.name)}, thickness: {_q(t.shell.thickness, units.LENGTH, 'mm')}}}")
+    for key, layer in (("liner", t.liner), ("shell", t.shell)):
+        out.lines.append(f"    {key}: {{material: {_flow_scalar(layer.material.name)}, "
+                         f"thickness: {_q(layer.thickness, units.LENGTH, 'mm')}}}")
     out.put(2, "outer_heat_transfer", _q(t.outer_heat_transfer, units.HEAT_TRANSFER))
     if t.initial_pressure is not None:
         out.put(2, "initial_pressure", _q(t.initial_pressure, units.PRESSURE))

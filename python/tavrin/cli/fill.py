@@ -22,12 +22,13 @@ def add_arguments(parser) -> None:
 def summary_lines(folder: Path) -> list[str]:
     try:
         from tavrin.results.layout import NO_ANSWER, UNANSWERED_NAME
+        from tavrin.results.model import DefuelResults
         from tavrin.results.read import read
     except ImportError:  # the results reader is not installed: name the folder only
         return [f"results in {folder}"]
 
     found = read(folder)
-    if not hasattr(found, "summary_table"):
+    if isinstance(found, DefuelResults):
         series = found.series
         if len(series):
             last = series.iloc[-1]

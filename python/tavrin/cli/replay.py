@@ -64,7 +64,7 @@ def run(args) -> int:
     from tavrin.case.load import load_case
     from tavrin.engine.replay import default_out_dir, replay
     from tavrin.measured.columns import parse_columns, parse_compare, resolve_pair
-    from tavrin.measured.station_log import read_log_rows
+    from tavrin.files import read_csv_rows
     from tavrin.report.replay import write_replay_report
 
     case = load_case(args.case)
@@ -73,7 +73,7 @@ def run(args) -> int:
     if pairs and not args.report:
         raise TavrinError("--compare lays log columns over the report's curves: give --report as well")
     if pairs:
-        header = [cell.strip() for cell in (read_log_rows(Path(args.station_log)) or [[]])[0]]
+        header = [cell.strip() for cell in (read_csv_rows(Path(args.station_log), "the station log") or [[]])[0]]
         pairs = [resolve_pair(pair, header, args.station_log) for pair in pairs]
     out = Path(args.output) if args.output else default_out_dir(case, Path(args.station_log))
     try:

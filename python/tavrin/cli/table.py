@@ -35,7 +35,9 @@ def run(args) -> int:
               file=sys.stderr)
         return 130
     unanswered = sum(len(points) for points in done.unanswered.values())
-    without = f", {unanswered} precooling temperature{'s' if unanswered != 1 else ''} without an answer" if unanswered else ""
+    without = ""
+    if unanswered:
+        without = f", {unanswered} precooling temperature{'s' if unanswered != 1 else ''} without an answer"
     print(f"{done.cells} cells: {done.ran} run on {done.where}, {done.reused} done earlier, "
           f"{len(done.failed)} failed{without}; {duration(done.seconds)}")
     if done.failed:

@@ -45,7 +45,8 @@ def write_run_config(folder: Path, kind: str, grid_dir: Path) -> Path:
     if kind == "fill":
         lines = [grids, sheet, "-", "-", status, prefix, prefix]
     else:
-        lines = [grids, sheet, "unused", _config_line(folder / DEFUEL_RESULT_NAME, "result"), status, "unused", "unused"]
+        result = _config_line(folder / DEFUEL_RESULT_NAME, "result")
+        lines = [grids, sheet, "unused", result, status, "unused", "unused"]
     path = folder / CONFIG_NAME
     path.write_text("\n".join(lines) + "\n", encoding="utf-8")
     return path

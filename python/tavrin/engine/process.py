@@ -24,6 +24,7 @@ from tavrin.engine.folder import (
 )
 from tavrin.engine.programs import PROGRAMS, find_program
 from tavrin.errors import TavrinError
+from tavrin.files import write_atomic
 
 
 @dataclass
@@ -58,15 +59,17 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
     except OSError as error:
         raise TavrinError(f"{program}: the engine cannot be started ({error.strerror})") from error
+    assert proc.stdout is not None and proc.stderr is not None  # both are pipes
+    stdout, stderr_pipe = proc.stdout, proc.stderr
     errors: list[bytes] = []
-    reader = threading.Thread(target=lambda: errors.append(proc.stderr.read()), daemon=True)
+    reader = threading.Thread(target=lambda: errors.append(stderr_pipe.read()), daemon=True)
     reader.start()
     out_text: list[str] = []
     pending = ""
     restore = _stop_on_termination()
     try:
         while True:
-            chunk = os.read(proc.stdout.fileno(), 65536)
+            chunk = os.read(stdout.fileno(), 65536)
             if not chunk:
                 break
             text = chunk.decode("utf-8", errors="replace")
@@ -88,8 +91,8 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
     finally:
         restore()
     reader.join()
-    proc.stdout.close()
-    proc.stderr.close()
+    stdout.close()
+    stderr_pipe.close()
     stderr = b"".join(errors).decode("utf-8", errors="replace")
     run = EngineRun(folder, status if status >= 0 else 128 - status, "".join(out_text),
                     [line for line in stderr.splitlines() if line.strip()])
@@ -99,7 +102,7 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
         # A sweep that did not finish, or that names no point, is a failure like any other exit status.
         if check and run.unanswered and read_status(folder) == "1":
             try:
-                _write_text_atomic(folder / UNANSWERED_NAME, "".join(line + "\n" for _, line in run.unanswered))
+                write_atomic(folder / UNANSWERED_NAME, "".join(line + "\n" for _, line in run.unanswered))
             except OSError as error:
                 clear_results(folder, kind)
                 raise TavrinError(f"{folder / UNANSWERED_NAME}: cannot be written ({error.strerror})") from error
@@ -113,12 +116,6 @@ def run_engine(kind: str, folder: Path, *, on_output: Callable[[str], None] | No
         raise TavrinError(f"{folder / STATUS_NAME}: {program.name} ended without finishing (status "
                           f"'{read_status(folder)}', finished is 1)")
     return run
-
-
-def _write_text_atomic(path: Path, text: str) -> None:
-    part = path.with_name(f".{path.name}.part")
-    part.write_text(text, encoding="utf-8")
-    os.replace(part, path)
 
 
 def _stop_on_termination() -> Callable[[], None]:

@@ -30,7 +30,8 @@ def find_program(name: str) -> Path:
     if found:
         return Path(found)
     where = f" (looked under TAVRIN_BIN_DIR={bin_dir})" if bin_dir else ""
-    raise TavrinError(f"the engine {name} was not found{where}; install Tavrin or set TAVRIN_BIN_DIR to its build folder")
+    raise TavrinError(f"the engine {name} was not found{where}; install Tavrin or set TAVRIN_BIN_DIR to its build "
+                      "folder")
 
 
 def file_hash(path: Path) -> str:

@@ -36,7 +36,7 @@ class FillProgress:
         self.point = 0  # 1-based index of the current sweep point
         self.point_started = self.started
         self.done_times: list[float] = []
-        self.tcool = None
+        self.tcool: float | None = None
         self.run = 0
         self.percent = 0.0
         self.exporting = False
@@ -99,7 +99,8 @@ class FillProgress:
         what = f"exporting {self.percent:5.1f} %" if self.exporting else f"run {self.run} at {self.percent:5.1f} %"
         tcool = f"{self.tcool:.1f}" if self.tcool is not None else "--"
         left = self._left_text() or (", estimating time left" if len(self.done_times) < n else "")
-        text = f"[{bar}] point {min(self.point, n)}/{n} Tcool {tcool} degC, {what}, {duration(now - self.started)}{left}"
+        text = (f"[{bar}] point {min(self.point, n)}/{n} Tcool {tcool} degC, {what}, "
+                f"{duration(now - self.started)}{left}")
         self.stream.write("\r" + text[:110].ljust(110))
         self.stream.flush()
 

@@ -66,12 +66,13 @@ def execute(case, out_dir, kind: str, progress: bool = True, stream=None) -> Eng
         raise TavrinError(f"{case.source}: a {case.kind} case; run it with {verb}")
     folder = prepare_run(case, Path(out_dir) if out_dir else default_out_dir(case))
     stream = stream or sys.stderr
+    watcher: FillProgress | DefuelProgress | None
     if progress is False:
         watcher = None
     elif kind == "fill":
-        watcher = FillProgress(case.fill.sweep, stream)
+        watcher = FillProgress(case.fill_settings.sweep, stream)
     else:
-        d = case.defuel
+        d = case.defuel_settings
         watcher = DefuelProgress(d.initial_pressure, d.stop_value if d.stop_quantity == "pressure" else None, stream)
     try:
         done = run_engine(kind, folder, on_output=watcher.feed if watcher else None)
@@ -105,7 +106,8 @@ def defuel(case: Case | str | Path, out_dir: str | Path | None = None, *, progre
     return read(folder)
 
 
-def run_folder(case: Case | str | Path, out_dir: str | Path | None = None, *, progress: bool = True, stream=None) -> Path:
+def run_folder(case: Case | str | Path, out_dir: str | Path | None = None, *, progress: bool = True,
+               stream=None) -> Path:
     """Run a case of either kind and return its results folder (no results reading)."""
     case = as_case(case)
     return run_case(case, out_dir, case.kind, progress, stream)

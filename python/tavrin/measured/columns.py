@@ -39,9 +39,9 @@ def parse_columns(entries: list[str] | None) -> dict[str, ColumnChoice]:
                 raise TavrinError(f"--columns: unknown key '{key}' in '{item}'; the keys are time, p and T")
             if key in chosen:
                 raise TavrinError(f"--columns: the key '{key}' is given twice")
-            match = UNIT_SUFFIX.match(rest)
-            if match and match.group("name"):
-                chosen[key] = ColumnChoice(match.group("name"), match.group("unit").strip(), item)
+            name, unit = split_unit(rest)
+            if unit is not None and name:
+                chosen[key] = ColumnChoice(name, unit.strip(), item)
             else:
                 chosen[key] = ColumnChoice(rest, None, item)
     return chosen
@@ -64,34 +64,53 @@ def parse_compare(entries: list[str] | None) -> list[Pair]:
         measured, simulated = measured.strip(), simulated.strip()
         if not sep or not measured or not simulated:
             raise TavrinError(f"--compare: '{entry}' is not COLUMN=SIMULATED or COLUMN[UNIT]=SIMULATED")
-        match = re.fullmatch(r"(?P<name>.*?)\s*\[(?P<unit>[^\[\]]*)\]", measured)
-        if match and match.group("name"):
-            pairs.append(Pair(match.group("name"), simulated, match.group("unit").strip()))
+        name, unit = split_unit(measured)
+        if unit is not None and name:
+            pairs.append(Pair(name, simulated, unit.strip()))
         else:
             pairs.append(Pair(measured, simulated, None))
     return pairs
 
 
-def resolve_pair(pair, header: list[str], log_path):
-    """A --compare pair with its log column found in ``header``: the column as written, as written with its
-    [unit], or by its name without the [unit] its header carries; the unit, when not given, is the header's."""
-    whole = f"{pair.measured} [{pair.unit}]" if pair.unit else pair.measured
-    bases = [m.group("name") if (m := UNIT_SUFFIX.match(h)) else h for h in header]
+def split_unit(column: str) -> tuple[str, str | None]:
+    """A column name and the unit in brackets at its end ("P_station [bar]" -> "P_station", "bar"); None
+    without one."""
+    match = UNIT_SUFFIX.match(column)
+    return (match.group("name"), match.group("unit")) if match else (column, None)
+
+
+def find_log_column(header: list[str], whole: str, name: str, unit: str | None) -> tuple[str, str | None] | None:
+    """The log column a user named, and the unit given with it (None: the header's own).
+
+    ``whole`` is the name as written with its unit, ``name`` and ``unit`` its two parts. The column is the one
+    written ``whole`` (spaces aside; its header carries the unit), else the one named ``name``, else the one
+    header whose name without its [unit] is ``name``; None when no column fits.
+    """
     compact = [h.replace(" ", "") for h in header]
     if whole in header:
-        name, unit = whole, None
-    elif whole.replace(" ", "") in compact:
-        name, unit = header[compact.index(whole.replace(" ", ""))], None
-    elif pair.measured in header:
-        name, unit = pair.measured, pair.unit
-    elif bases.count(pair.measured) == 1:
-        name, unit = header[bases.index(pair.measured)], pair.unit
-    else:
+        return whole, None
+    if whole.replace(" ", "") in compact:
+        return header[compact.index(whole.replace(" ", ""))], None
+    if name in header:
+        return name, unit
+    bases = [split_unit(h)[0] for h in header]
+    if bases.count(name) == 1:
+        return header[bases.index(name)], unit
+    return None
+
+
+def resolve_pair(pair: Pair, header: list[str], log_path) -> Pair:
+    """A --compare pair with its log column found in ``header`` (see ``find_log_column``); the unit, when not
+    given, is the header's."""
+    whole = f"{pair.measured} [{pair.unit}]" if pair.unit else pair.measured
+    found = find_log_column(header, whole, pair.measured, pair.unit)
+    if found is None:
         raise TavrinError(f"--compare: no column '{pair.measured}' in {log_path} (columns: {', '.join(header)})")
+    name, unit = found
     if unit is None:
-        match = UNIT_SUFFIX.match(name)
-        unit = match.group("unit").strip() if match and match.group("unit").strip() else None
-    return type(pair)(name, pair.simulated, unit)
+        header_unit = (split_unit(name)[1] or "").strip()
+        unit = header_unit or None
+    return Pair(name, pair.simulated, unit)
 
 
 def match_column(name: str, columns: list[str], where: str) -> str:

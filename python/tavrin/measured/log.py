@@ -2,24 +2,18 @@
 
 from __future__ import annotations
 
-import csv
 import math
 from pathlib import Path
 
 import numpy as np
 
 from tavrin.errors import TavrinError
+from tavrin.files import read_csv_rows, strict_number
 
 
 def read_measured_log(path: Path, time_column: str | None, wanted: list[str]) -> tuple[str, np.ndarray, dict]:
     """The time column and the wanted columns of a measured CSV log (blank cells become NaN)."""
-    try:
-        with open(path, newline="", encoding="utf-8-sig") as stream:
-            rows = list(csv.reader(stream))
-    except OSError as error:
-        raise TavrinError(f"{path}: the measured log cannot be read ({error.strerror})") from None
-    except UnicodeDecodeError as error:
-        raise TavrinError(f"{path}: the measured log is not a text file ({error.reason})") from None
+    rows = read_csv_rows(path, "the measured log")
     if not rows:
         raise TavrinError(f"{path}: the measured log is empty")
     header = [h.strip() for h in rows[0]]
@@ -30,7 +24,7 @@ def read_measured_log(path: Path, time_column: str | None, wanted: list[str]) ->
                 f"{path}:1: no column '{name}' in the measured log (columns: {', '.join(header)})"
             )
     index = {name: header.index(name) for name in [time_column] + wanted}
-    data = {name: [] for name in index}
+    data: dict[str, list[float]] = {name: [] for name in index}
     for line_no, row in enumerate(rows[1:], start=2):
         if not any(cell.strip() for cell in row):
             continue
@@ -43,12 +37,7 @@ def read_measured_log(path: Path, time_column: str | None, wanted: list[str]) ->
                     raise TavrinError(f"{path}:{line_no}: {time_column}: the time is missing")
                 data[name].append(math.nan)
                 continue
-            try:
-                value = float(text)
-            except ValueError:
-                raise TavrinError(f"{path}:{line_no}: {name}: '{text}' is not a number") from None
-            if not math.isfinite(value):
-                raise TavrinError(f"{path}:{line_no}: {name}: '{text}' is not a finite number")
+            value = strict_number(text, f"{path}:{line_no}", name)
             if name == time_column and data[name] and value < data[name][-1]:
                 raise TavrinError(
                     f"{path}:{line_no}: {time_column}: time {text} s is earlier than the row before "

@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+from typing import Any
+
 from tavrin.report.figures import (
     HOSE_COLOUR,
     LIMIT_COLOUR,
@@ -102,8 +104,8 @@ def defuel_figures(defuel: DefuelResults, overlay: Overlay, png_dir, png_stem,
 
 def defuel_summary_html(defuel: DefuelResults, sheet_values) -> str:
     s = defuel.series
-    rows = [["Last row time [s]", float(s["Time [s]"].iloc[-1])],
-            ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())]]
+    rows: list[list[Any]] = [["Last row time [s]", float(s["Time [s]"].iloc[-1])],
+                             ["Largest mass flow [g/s]", float(s["Mass flow [g/s]"].max())]]
     for n in defuel.tanks:
         gas = s[f"Vehicle tank #{n} gas temp [degC]"]
         liner = s[f"Vehicle tank #{n} liner surface temp [degC]"]
@@ -111,8 +113,9 @@ def defuel_summary_html(defuel: DefuelResults, sheet_values) -> str:
         rows.append([f"Tank #{n} lowest liner surface temp [degC]", float(liner.min())])
         rows.append([f"Tank #{n} final gas press [MPa]", float(s[f'Vehicle tank #{n} gas press [MPa]'].iloc[-1])])
         rows.append([f"Tank #{n} final SOC [%]", float(s[f'Vehicle tank #{n} SOC [-]'].iloc[-1])])
-    if defuel.stop_criterion is not None:
-        name, unit = defuel.stop_quantity
+    quantity = defuel.stop_quantity  # None without a sheet
+    if defuel.stop_criterion is not None and quantity is not None:
+        name, unit = quantity
         columns = {0: "gas press [MPa]", 1: "gas temp [degC]"}.get(defuel.stop_criterion, "SOC [-]")
         final = max(s[f"Vehicle tank #{n} {columns}"].iloc[-1] for n in defuel.tanks)
         rows.insert(0, ["Stop quantity", f"largest tank {name} [{unit}]"])

@@ -60,3 +60,22 @@ def quantity_name(column: str) -> str:
 def figure_html(fig: Figure) -> str:
     caption = f"<figcaption>{esc(fig.caption)}</figcaption>" if fig.caption else ""
     return f'<figure class="plot" id="{esc(fig.key)}" data-title="{esc(fig.title)}">{fig.svg}{caption}</figure>'
+
+
+def page_html(title: str, intro: str, sections: list[tuple[str, str, str]]) -> str:
+    """A whole page: the title as heading, ``intro`` (a paragraph of HTML), a list of links to the sections,
+    then each section (id, heading, body HTML) in its own ``<section>``."""
+    links = "".join(f'<li><a href="#{key}">{esc(name)}</a></li>' for key, name, _ in sections)
+    page = [
+        "<!DOCTYPE html>",
+        '<html lang="en"><head><meta charset="utf-8">',
+        '<meta name="viewport" content="width=device-width, initial-scale=1">',
+        f"<title>{esc(title)}</title><style>{STYLE}</style></head><body>",
+        f"<h1>{esc(title)}</h1>",
+        intro,
+        f"<nav><ul>{links}</ul></nav>",
+    ]
+    for key, name, body in sections:
+        page.append(f'<section id="{key}"><h2>{esc(name)}</h2>\n{body}\n</section>')
+    page.append("</body></html>\n")
+    return "\n".join(page)

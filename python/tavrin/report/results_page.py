@@ -7,21 +7,21 @@ there is no script and no external reference, so it opens offline and can be mai
 ``write_report(folder)`` is the library call; ``tavrin report RESULTS_DIR`` (``tavrin.cli.report``) the command.
 """
 
-
 from __future__ import annotations
 
-import os
 from pathlib import Path
+from typing import Any
 
-from tavrin import __version__
+from tavrin.version import __version__
 from tavrin.errors import TavrinError
+from tavrin.files import write_atomic
 from tavrin.measured.case_section import measured_from_case
 from tavrin.measured.compare import Measured
 from tavrin.report.defuel import defuel_figures, defuel_summary_html
 from tavrin.report.figures import Overlay, tank_colour
 from tavrin.report.fill import fill_figures, fill_summary_html, point_tag
 from tavrin.report.measured import measure, measured_html, pair_figures
-from tavrin.report.page import STYLE, column_label, esc, figure_html, html_table
+from tavrin.report.page import column_label, esc, figure_html, html_table, page_html
 from tavrin.results.layout import UNANSWERED_NAME
 from tavrin.results.read import read as read_results
 from tavrin.results.read import sheet_scalars
@@ -78,7 +78,9 @@ def write_report(folder, *, case_file=None, measured=None, png=False, output=Non
     if measured is None and case_file is not None:
         measured = measured_from_case(case_file)
     elif isinstance(measured, dict):
-        measured = Measured(**{**measured, "file": Path(measured["file"])})
+        fields: dict[str, Any] = dict(measured)
+        fields["file"] = Path(fields["file"])
+        measured = Measured(**fields)
     output = Path(output) if output is not None else folder / "report.html"
     if output.is_dir():
         output = output / "report.html"
@@ -146,7 +148,7 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
     else:
         sections.append(("summary", "Summary", defuel_summary_html(res, sheet_values)))
         sections.append(("figures", "Discharge", "".join(figure_html(f) for f in figures)))
-    if comparisons:
+    if comparisons and series_for_measured is not None and measured is not None:
         span = (float(series_for_measured["Time [s]"].iloc[0]), float(series_for_measured["Time [s]"].iloc[-1]))
         sections.append(("measured", "Measured against simulated",
                          measured_html(comparisons, measured, span, overlay_tcool)
@@ -155,28 +157,9 @@ def _write(res, folder: Path, output: Path, case_file: Path | None, measured: Me
     sections.append(("files", "Result files", _files_html(res)))
 
     legend = ", ".join(f"tank #{n}: {tank_colour(i).removeprefix('tab:')}" for i, n in enumerate(tanks))
-    links = "".join(f'<li><a href="#{key}">{esc(name)}</a></li>' for key, name, _ in sections)
-    nav = f"<nav><ul>{links}</ul></nav>"
-    page = [
-        "<!DOCTYPE html>",
-        '<html lang="en"><head><meta charset="utf-8">',
-        '<meta name="viewport" content="width=device-width, initial-scale=1">',
-        f"<title>{esc(title)}</title><style>{STYLE}</style></head><body>",
-        f"<h1>{esc(title)}</h1>",
-        f"<p>Results folder <code>{esc(folder.resolve())}</code>; tavrin {__version__}."
-        + (f" Tank colours in every figure: {esc(legend)}." if legend else "") + "</p>",
-        nav,
-    ]
-    for key, name, body in sections:
-        page.append(f'<section id="{key}"><h2>{esc(name)}</h2>\n{body}\n</section>')
-    page.append("</body></html>\n")
-    text = "\n".join(page)
+    intro = (f"<p>Results folder <code>{esc(folder.resolve())}</code>; tavrin {__version__}."
+             + (f" Tank colours in every figure: {esc(legend)}." if legend else "") + "</p>")
     output.parent.mkdir(parents=True, exist_ok=True)
-    # Written beside the target and renamed, so a report that stops half-way never looks complete.
-    partial = output.with_name(output.name + ".partial")
-    try:
-        partial.write_text(text, encoding="utf-8")
-        os.replace(partial, output)
-    finally:
-        partial.unlink(missing_ok=True)
+    # Written whole, so a report that stops half-way never looks complete.
+    write_atomic(output, page_html(title, intro, sections))
     return output

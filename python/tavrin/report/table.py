@@ -15,10 +15,10 @@ from pathlib import Path
 import numpy as np
 import pandas as pd
 
-from tavrin import __version__
+from tavrin.version import __version__
 from tavrin.files import write_atomic
 from tavrin.report.figures import Figure, figure_svg, new_figure
-from tavrin.report.page import STYLE, esc, figure_html, html_table
+from tavrin.report.page import esc, figure_html, html_table, page_html
 
 REPORT_NAME = "table.html"
 MAPS = (("APRRoptimal [MPa/min]", "APRRoptimal [MPa/min]", "%.1f"), ("t-final [s]", "t-final [s]", "%.0f"))
@@ -120,25 +120,15 @@ def write_table_report(matrix, table: pd.DataFrame, folder: Path) -> Path:
         attrs.append([mark] * len(header))
     sections.append(("table", "Table", html_table(header, body_rows, attrs)))
 
-    links = "".join(f'<li><a href="#{key}">{esc(name)}</a></li>' for key, name, _ in sections)
-    page = [
-        "<!DOCTYPE html>",
-        '<html lang="en"><head><meta charset="utf-8">',
-        '<meta name="viewport" content="width=device-width, initial-scale=1">',
-        f"<title>{esc(title)}</title><style>{STYLE}</style></head><body>",
-        f"<h1>{esc(title)}</h1>",
+    intro = (
         f"<p>Matrix <code>{esc(matrix.source.name)}</code>, base case <code>{esc(matrix.base.source.name)}</code>: "
         f"{len(matrix.cells)} cells ({_count(len(matrix.tank_systems), 'tank system')} x "
         f"{_count(len(ambient), 'ambient temperature')} x {_count(len(pressures), 'initial pressure')}), "
         f"{_count(len(failed['cell'].unique()), 'failed cell')}"
         + (f", {_count(len(unanswered), 'precooling temperature')} without an answer" if len(unanswered) else "")
         + f"; tavrin {__version__}. "
-        f"Each cell's files are in the folder of the same name beside this page.</p>",
-        f"<nav><ul>{links}</ul></nav>",
-    ]
-    for key, name, body in sections:
-        page.append(f'<section id="{key}"><h2>{esc(name)}</h2>\n{body}\n</section>')
-    page.append("</body></html>\n")
+        f"Each cell's files are in the folder of the same name beside this page.</p>"
+    )
     path = folder / REPORT_NAME
-    write_atomic(path, "\n".join(page))
+    write_atomic(path, page_html(title, intro, sections))
     return path

@@ -4,13 +4,13 @@ TavrinError naming the file and line.
 
 from __future__ import annotations
 
-import math
 import re
 from pathlib import Path
 
 import pandas as pd
 
 from tavrin.errors import TavrinError
+from tavrin.files import read_lines, strict_number
 from tavrin.results.layout import (
     DEFUEL_HEAD,
     DEFUEL_TAIL,
@@ -23,32 +23,6 @@ from tavrin.results.layout import (
     SUMMARY_USER_INPUT,
     SUMMARY_WITH_TANK,
 )
-
-
-def read_lines(path: Path) -> list[str]:
-    """The file's lines without their line ends; a last line without a line end means a cut-off file."""
-    try:
-        text = path.read_text(encoding="utf-8", errors="strict")
-    except UnicodeDecodeError as error:
-        raise TavrinError(f"{path}: not a text file ({error.reason} at byte {error.start})") from None
-    except OSError as error:
-        raise TavrinError(f"{path}: cannot be read ({error.strerror})") from None
-    if not text:
-        raise TavrinError(f"{path}: the file is empty")
-    lines = text.split("\n")
-    if lines[-1] != "":
-        raise TavrinError(f"{path}:{len(lines)}: the last line has no line end: the file is cut short")
-    return lines[:-1]
-
-
-def strict_number(path: Path, line_no: int, text: str, what: str) -> float:
-    try:
-        value = float(text)
-    except ValueError:
-        raise TavrinError(f"{path}:{line_no}: {what}: '{text.strip()}' is not a number") from None
-    if not math.isfinite(value):
-        raise TavrinError(f"{path}:{line_no}: {what}: '{text.strip()}' is not a finite number")
-    return value
 
 
 def expected_header(kind: str, tanks: list[int]) -> list[str]:
@@ -86,7 +60,8 @@ def read_series(path: Path, kind: str) -> tuple[pd.DataFrame, list[int]]:
         fields = line.split(",")
         if len(fields) != width:
             raise TavrinError(f"{path}:{line_no}: expected {width} values, found {len(fields)}")
-        data.append([strict_number(path, line_no, text, columns[i]) for i, text in enumerate(fields)])
+        where = f"{path}:{line_no}"
+        data.append([strict_number(text, where, columns[i]) for i, text in enumerate(fields)])
     if not data:
         raise TavrinError(f"{path}: no data rows after the header: the file is cut short")
     if kind == "fill":
@@ -122,7 +97,7 @@ def read_summary(path: Path, ntanks: int) -> dict:
         name = parts[0]
         if name in summary:
             raise TavrinError(f"{path}:{line_no}: the line '{name}, ...' appears twice")
-        summary[name] = strict_number(path, line_no, parts[1], name)
+        summary[name] = strict_number(parts[1], f"{path}:{line_no}", name)
         if name in SUMMARY_WITH_TANK and ntanks > 1:
             match = re.fullmatch(r"Tank #(-?\d+)", parts[2]) if len(parts) == 3 else None
             if not match:
@@ -143,6 +118,6 @@ def read_record(path: Path) -> dict:
         raise TavrinError(f"{path}:1: expected {len(RECORD_FIELDS)} tab-separated values, found {len(fields)}")
     record = {}
     for (name, kind), text in zip(RECORD_FIELDS, fields):
-        value = strict_number(path, 1, text, name)
+        value = strict_number(text, f"{path}:1", name)
         record[name] = int(value) if kind is int else value
     return record

@@ -52,10 +52,10 @@ class FillResults:
         A sweep point without an answer has the row "bound by" "no answer" and no values; with such points
         the table has a column "note" with the reason (and the note of an answered point, if any).
         """
-        rows = []
+        rows: list[dict[str, float | str]] = []
         for point in self.points:
             s = point.summary
-            row = {"Tcool [degC]": point.tcool}
+            row: dict[str, float | str] = {"Tcool [degC]": point.tcool}
             for name in SUMMARY_RESULTS[1:5]:
                 row[name] = s[name]
             row["bound by"] = point.bound_by

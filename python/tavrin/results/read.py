@@ -23,7 +23,8 @@ from __future__ import annotations
 from pathlib import Path
 
 from tavrin.errors import TavrinError
-from tavrin.results.files import read_lines, read_record, read_series, read_summary, strict_number
+from tavrin.files import read_lines, strict_number
+from tavrin.results.files import read_record, read_series, read_summary
 from tavrin.results.layout import (
     DEFUEL_SIGNATURE,
     RECORD_NAME,
@@ -33,6 +34,7 @@ from tavrin.results.layout import (
     UNANSWERED_NAME,
 )
 from tavrin.results.model import DefuelResults, FillResults, SweepPoint, bound_by
+from tavrin.sheet.scalars import stop_code
 
 
 def read(folder) -> FillResults | DefuelResults:
@@ -173,7 +175,7 @@ def _read_defuel(folder: Path, path: Path, names: list[str]) -> DefuelResults:
     if sheet is not None:
         rows = _sheet_values(sheet)
         if len(rows) >= 24:
-            results.stop_criterion = _stop_code(rows[22])
+            results.stop_criterion = stop_code(rows[22])
             results.end_value = rows[23]
     return results
 
@@ -216,18 +218,10 @@ def _sheet_values(path: Path) -> list[float]:
         fields = line.split(",")
         if len(fields) != 12:
             raise TavrinError(f"{path}:{line_no}: expected 2 text fields and 10 numbers, found {len(fields)} fields")
-        values.append(strict_number(path, line_no, fields[2], "value"))
+        values.append(strict_number(fields[2], f"{path}:{line_no}", "value"))
     return values
 
 
 def sheet_scalars(path) -> list[float]:
     """The "value" column of a parameter sheet, row 1 first (for the limits and stop rule of a report)."""
     return _sheet_values(Path(path))
-
-
-def _stop_code(value: float) -> int:
-    """Row 23: the first code 0..4 closer than 0.001 to the value; otherwise 0."""
-    for code in range(5):
-        if abs(value - code) < 0.001:
-            return code
-    return 0

@@ -24,7 +24,8 @@ def convert(source: str | Path, target: str | Path) -> Path:
         text = case_to_yaml(case_from_sheet(source))
         loads_case(text, str(target))  # what is written must load again
     else:
-        raise TavrinError(f"{source} -> {target}: convert a case file (.yaml, .yml) to a sheet (.csv) or a sheet to a case file")
+        raise TavrinError(f"{source} -> {target}: convert a case file (.yaml, .yml) to a sheet (.csv) or a sheet to a "
+                          "case file")
     try:
         write_atomic(target, text)
     except OSError as error:

@@ -10,14 +10,11 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 
-
 HEADER = ("Name,Description,Value,Parameter ID,Component,Element,Unused 5,Unused 6,Unused 7,Children,"
           "Parent component,Unused 10")
 
 FITTING_IDS = {"breakaway": 23, "tank valve": 23, "nozzle": 24, "manifold": 27, "receptacle": 28}
 BRANCH_IDS = (23, 24, 27, 28)
-SOC_MODES = {70.0: 2, 50.0: 3, 35.0: 4}
-DEFUEL_STOP_CODES = {"pressure": 0, "temperature": 1}
 # The engines give every end fitting this fixed geometry; defueling sheets carry it on the fitting rows.
 FITTING_BORE = 0.006
 FITTING_OUTER = 0.007
@@ -38,21 +35,6 @@ PARAM_TEXT = {
     23: "flow coefficient [-]", 24: "flow coefficient [-]", 27: "flow coefficient [-]", 28: "flow coefficient [-]",
     70: "vessel flag [-]", 100: "tank number [-]",
 }
-
-FILL_SCALARS = (
-    ("Tamb", "ambient temperature [degC]"), ("unused", "-"), ("SOC mode", "0 pressure / 2-4 SOC at 70/50/35 MPa [-]"),
-    ("Fill target", "MPa or SOC [%]"), ("End on hottest tank", "flag [-]"), ("Precooling", "replaced by the sweep [degC]"),
-    ("Sweep start", "precooling temperature [degC]"), ("Sweep end", "precooling temperature [degC]"),
-    ("Sweep step", "[degC]"), ("APRR lower bound", "[MPa/min]"), ("APRR initial", "[MPa/min]"),
-    ("Target temperature", "[degC]"), ("Initial temp rule", "0 hot soak / 1 ambient [-]"),
-    ("Allowable peak flow", "[kg/s]"), ("Hose pressure limit", "[MPa]"), ("Precool ramp", "flag [-]"),
-    ("Initial temp offset", "[K]"), ("Valve model", "[-]"), ("Nominal end pressure", "[MPa]"),
-) + (("unused", "-"),) * 5
-DEFUEL_SCALARS = tuple((f"Fueling row {r} (not used by defueling)", "-") for r in range(1, 20)) + (
-    ("Ambient temperature", "degC"), ("Control selector (0 ramp rate / 1 flow)", "-"),
-    ("Ramp rate or flow target", "MPa/min or g/s"), ("Stop criterion (0 p / 1 T / 2-4 SOC)", "-"),
-    ("End value", "MPa / degC / %"),
-)
 
 
 @dataclass

@@ -9,9 +9,6 @@ from tavrin.case.model import Case, Line, Tank
 from tavrin.errors import TavrinError
 from tavrin.files import write_atomic
 from tavrin.sheet.layout import (
-    DEFUEL_SCALARS,
-    DEFUEL_STOP_CODES,
-    FILL_SCALARS,
     FITTING_BORE,
     FITTING_IDS,
     FITTING_OUTER,
@@ -19,11 +16,11 @@ from tavrin.sheet.layout import (
     PARAM_TEXT,
     PIPE_IDS_DEFUEL,
     PIPE_IDS_FILL,
-    SOC_MODES,
     TANK_IDS_DEFUEL,
     TANK_IDS_FILL,
     Row,
 )
+from tavrin.sheet.scalars import scalar_table
 
 
 def _row(name, description, value, pid=0, comp=0, elem=0, children=0, parent=0) -> Row:
@@ -31,24 +28,7 @@ def _row(name, description, value, pid=0, comp=0, elem=0, children=0, parent=0) 
 
 
 def _scalar_rows(case: Case) -> list[Row]:
-    if case.kind == "fill":
-        f = case.fill
-        mode = 0 if f.stop_quantity == "pressure" else SOC_MODES[f.soc_reference]
-        values = [case.ambient_temperature, 0, mode, f.stop_value, 1 if f.decided_by == "hottest tank" else 0,
-                  f.precool_start, f.precool_start, f.precool_end, f.precool_step, f.aprr_lower_bound,
-                  f.aprr_initial, f.target_temperature, 1 if f.tank_temperature == "ambient" else 0, f.peak_flow,
-                  f.hose_pressure, 1 if f.ramp_from_ambient else 0, f.temperature_offset, f.valve_model,
-                  f.nominal_end_pressure, 0, 0, 0, 0, 0]
-        texts = FILL_SCALARS
-    else:
-        d = case.defuel
-        code = DEFUEL_STOP_CODES.get(d.stop_quantity)
-        if code is None:
-            code = SOC_MODES[d.soc_reference]
-        values = [0] * 19 + [case.ambient_temperature, 1 if d.control == "flow" else 0, d.control_value, code,
-                             d.stop_value]
-        texts = DEFUEL_SCALARS
-    return [_row(name, desc, v) for (name, desc), v in zip(texts, values)]
+    return [_row(s.name, s.description, s.write(case)) for s in scalar_table(case.kind)]
 
 
 def sheet_rows(case: Case) -> list[Row]:
@@ -56,12 +36,13 @@ def sheet_rows(case: Case) -> list[Row]:
     rows = _scalar_rows(case)
     fill = case.kind == "fill"
     counter = {"comp": 0, "elem": 0}
-    settings = case.fill if fill else case.defuel
+    settings = case.settings
 
     def tank_rows(tank: Tank, comp: int, elem: int, parent: int):
         p0 = tank.initial_pressure if tank.initial_pressure is not None else settings.initial_pressure
         by_id = {
-            1: tank.initial_temperature if tank.initial_temperature is not None else getattr(settings, "gas_temperature", 0.0),
+            1: (tank.initial_temperature if tank.initial_temperature is not None
+                else getattr(settings, "gas_temperature", 0.0)),
             2: p0, 10: tank.outer_heat_transfer, 11: tank.volume, 12: tank.inner_area, 14: tank.inner_diameter,
             15: tank.liner.thickness, 16: tank.liner.material.density, 17: tank.liner.material.conductivity,
             18: tank.liner.material.specific_heat, 19: tank.shell.thickness, 20: tank.shell.material.density,
@@ -85,10 +66,12 @@ def sheet_rows(case: Case) -> list[Row]:
         children = max(1, len(line.children))
         fname = line.fitting.name or line.fitting.kind.capitalize()
         if not fill:
-            rows.append(_row(fname, "fitting inner diameter [m]", FITTING_BORE, 3, comp, counter["elem"], children, parent))
-            rows.append(_row(fname, "fitting outer diameter [m]", FITTING_OUTER, 4, comp, counter["elem"], children, parent))
+            elem = counter["elem"]
+            rows.append(_row(fname, "fitting inner diameter [m]", FITTING_BORE, 3, comp, elem, children, parent))
+            rows.append(_row(fname, "fitting outer diameter [m]", FITTING_OUTER, 4, comp, elem, children, parent))
         pid = FITTING_IDS[line.fitting.kind]
-        rows.append(_row(fname, PARAM_TEXT[pid], line.fitting.flow_coefficient, pid, comp, counter["elem"], children, parent))
+        rows.append(_row(fname, PARAM_TEXT[pid], line.fitting.flow_coefficient, pid, comp, counter["elem"], children,
+                         parent))
         if line.tank is not None:
             counter["comp"] += 1
             counter["elem"] += 1

@@ -8,19 +8,18 @@ the engine version. A cell whose hash matches is not run again.
 from __future__ import annotations
 
 import hashlib
-import os
 from dataclasses import dataclass
 from pathlib import Path
 
 from tavrin.engine.folder import SHEET_NAME, STATUS_NAME, clear_results, is_fill_result
 from tavrin.errors import TavrinError
-from tavrin.files import write_atomic
+from tavrin.files import write_atomic, write_bytes_atomic
+from tavrin.results.model import FillResults
 from tavrin.results.read import read as read_results
 
 HASH_NAME = "cell.hash"
 ERROR_NAME = "error.txt"
 TABLE_NAME = "table.csv"
-OVERRIDE_KEYS = ("precooling", "target_temperature")
 
 
 # Columns of table.csv, in order; the result columns keep the summary file's own names.
@@ -61,17 +60,6 @@ def cell_hash(sheet: str, version: str) -> str:
     return hashlib.sha256(f"{version}\n{sheet}".encode("utf-8")).hexdigest()
 
 
-# ---------------------------------------------------------------------------------------------------------
-# Cell folders
-
-
-def write_bytes_atomic(path: Path, data: bytes) -> None:
-    tmp = path.with_name(f".{path.name}.part")
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
-
-
 def reused_rows(folder: Path, cell: Cell, version: str) -> list[dict] | None:
     """The rows of a cell finished earlier with these very inputs, or None."""
     try:
@@ -88,6 +76,8 @@ def reused_rows(folder: Path, cell: Cell, version: str) -> list[dict] | None:
 
 def cell_rows(cell: Cell, folder: Path) -> list[dict]:
     found = read_results(folder)
+    if not isinstance(found, FillResults):
+        raise TavrinError(f"{folder}: holds a defueling's results, not a fill's")
     rows = []
     for point in found.points:
         s = point.summary

@@ -10,9 +10,10 @@ from Dask's own configuration (``distributed.comm.tls.ca-file``, ``distributed.c
 warning.
 
 Faults: a worker lost in the middle of a cell is Dask's to handle (the scheduler runs the cell again on
-another worker, until it has lost more than ``distributed.scheduler.allowed-failures`` workers). A lost scheduler ends the run
-with one message; the finished cells are stored and a rerun finishes the rest. Cells cancelled by Ctrl-C
-(or by the client's end) stop their engine on the worker within a fraction of a second.
+another worker, until it has lost more than ``distributed.scheduler.allowed-failures`` workers). A lost
+scheduler ends the run with one message; the finished cells are stored and a rerun finishes the rest.
+Cells cancelled by Ctrl-C (or by the client's end) stop their engine on the worker within a fraction of a
+second.
 """
 
 from __future__ import annotations
@@ -149,7 +150,8 @@ class DaskRunner:
         try:
             from distributed import Client
         except ImportError as error:
-            raise TavrinError(f"--scheduler needs Dask distributed (Debian package python3-distributed): {error}") from error
+            raise TavrinError(f"--scheduler needs Dask distributed (Debian package python3-distributed): "
+                              f"{error}") from error
         if not _ADDRESS.match(address):
             raise TavrinError(f"--scheduler: '{address}' is not a scheduler address; write it like tcp://HOST:8786 "
                               "or tls://HOST:8786")
@@ -232,8 +234,8 @@ class DaskRunner:
 
         def submit():
             cell, sheet = queue.pop(0)
-            future = self.client.submit(run_cell_on_worker, sheet, pure=False,
-                                        key=f"tavrin-cell-{cell.name}-{os.urandom(4).hex()}")
+            key = f"tavrin-cell-{cell.name}-{os.urandom(4).hex()}"
+            future = self.client.submit(run_cell_on_worker, sheet, pure=False, key=key)
             futures[future.key] = cell
             return future
 

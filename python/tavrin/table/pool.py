@@ -79,7 +79,11 @@ def _ignore_interrupt() -> None:
 
 
 def _stop_pool(pool) -> None:
-    processes = list(getattr(pool, "_processes", {}).values())
+    """End the pool at once: its processes are this process's only multiprocessing children, each ended by
+    SIGTERM (which stops its engine cleanly) and waited for."""
+    import multiprocessing
+
+    processes = multiprocessing.active_children()
     pool.shutdown(wait=False, cancel_futures=True)
     for process in processes:
         if process.is_alive():

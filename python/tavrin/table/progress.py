@@ -43,7 +43,10 @@ class CellProgress:
         if self.tty:
             self.draw()
         else:
-            state = f"done in {duration(result.get('seconds', 0.0))}" if result["ok"] else f"FAILED: {result['message']}"
+            if result["ok"]:
+                state = f"done in {duration(result.get('seconds', 0.0))}"
+            else:
+                state = f"FAILED: {result['message']}"
             if result["ok"] and result.get("unanswered"):
                 n = result["unanswered"]
                 state += f", {n} precooling temperature{'s' if n != 1 else ''} without an answer"

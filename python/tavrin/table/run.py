@@ -52,8 +52,8 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
     except OSError as error:
         raise TavrinError(f"{folder}: the table folder cannot be created ({error.strerror})") from error
     if scheduler:
-        runner = DaskRunner(scheduler, workers, tls_ca_file=tls_ca_file, tls_cert=tls_cert, tls_key=tls_key,
-                            stream=stream)
+        runner: DaskRunner | LocalRunner = DaskRunner(scheduler, workers, tls_ca_file=tls_ca_file, tls_cert=tls_cert,
+                                                      tls_key=tls_key, stream=stream)
     else:
         runner = LocalRunner(workers)
     try:

@@ -61,7 +61,8 @@ def test_engine_input_error_reaches_the_user_with_its_exit_status(engines, tmp_p
     sheet.write_text(sheet.read_text().replace("Ambient temperature,degC,20,0,0,0,0,0,0,0,0,0", "Ambient,degC,20,0,0"))
     with pytest.raises(TavrinError) as error:
         run_engine("defuel", folder)
-    assert str(error.value) == f"{folder.resolve() / 'sheet.csv'}:21: expected 10 numbers after the two text fields, found 3"
+    assert str(error.value) == (f"{folder.resolve() / 'sheet.csv'}:21: expected 10 numbers after the two text fields, "
+                                "found 3")
     assert error.value.exit_status == 1
     assert (folder / "status.txt").read_text() == "0"
 
@@ -86,10 +87,12 @@ def test_stopping_the_front_end_stops_the_engine(engines, tmp_path, sig):
     """Ctrl-C (SIGINT) or a plain kill (SIGTERM) of the front end ends the engine and removes its partial results."""
     out = tmp_path / "out"
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    proc = subprocess.Popen([sys.executable, "-m", "tavrin", "fill", str(EXAMPLES / "fueling_70mpa_2tank" / "case.yaml"),
-                             "-o", str(out)], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    case = EXAMPLES / "fueling_70mpa_2tank" / "case.yaml"
+    proc = subprocess.Popen([sys.executable, "-m", "tavrin", "fill", str(case), "-o", str(out)], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.monotonic() + 60
-    while time.monotonic() < deadline and not ((out / "status.txt").is_file() and (out / "status.txt").read_text() == "-1"):
+    status = out / "status.txt"
+    while time.monotonic() < deadline and not (status.is_file() and status.read_text() == "-1"):
         time.sleep(0.05)
     time.sleep(0.5)
     proc.send_signal(sig)
@@ -166,7 +169,7 @@ def test_a_case_file_with_its_own_name_names_its_results_folder(tmp_path):
 
 # The quick case with a third tank (#5) on the receptacle, the ramp-rate floor at 5 MPa/min and a hose-pressure
 # limit a little above what the tanks reach: after APRRstandard and APRRmfr the hose-pressure search steps to the
-# floor, where the ending hose pressure (28.1442 MPa at -40 degC, 28.1653 MPa at -30 degC) still exceeds the limit
+# floor, where the ending hose pressure (28.1439 MPa at -40 degC, 28.1655 MPa at -30 degC) still exceeds the limit
 # less its 0.01 MPa margin. With a limit of 28.16 MPa the -40 degC point is answered and the -30 degC one is not.
 TANK_5 = """\
   Tank 5:
@@ -182,11 +185,12 @@ TANK_5 = """\
 BRANCH_5 = """\
       - name: Tank 5 line
         pipes:
-          - {inner_diameter: 5 mm, outer_diameter: 8 mm, length: 1 m, bends: 2, material: stainless steel, outer_heat_transfer: 5 W/(m^2*K)}
+          - {inner_diameter: 5 mm, outer_diameter: 8 mm, length: 1 m, bends: 2, material: stainless steel,
+             outer_heat_transfer: 5 W/(m^2*K)}
         fitting: {kind: tank valve, flow_coefficient: 0.5, name: Tank 5 valve}
         tank: Tank 5
 """
-NO_ANSWER = ("Tprecool {t:.1f} C, fill run #7: the APRRhosepress search ends without an answer: at the floor of 5 "
+NO_ANSWER = ("Tprecool {t:.1f} C, fill run #6: the APRRhosepress search ends without an answer: at the floor of 5 "
              "MPa/min the ending hose pressure is {p} MPa, above the hose pressure limit of {limit} MPa less its 0.01 "
              "MPa margin; no ramp rate the search may use meets it, so this sweep point has no result files")
 
@@ -202,8 +206,8 @@ def three_tank_case(folder: Path, hose_limit: str, sweep_end: str) -> Path:
 
 
 @pytest.mark.parametrize("hose_limit, sweep_end, answered, unanswered, closing, api", [
-    ("28.16", "-30", [-40.0], {-30.0: "28.1653"}, "1 of 2 sweep points without an answer", False),
-    ("28.1", "-40", [], {-40.0: "28.1442"}, "no sweep point has an answer, so there are no result files", True),
+    ("28.16", "-30", [-40.0], {-30.0: "28.1655"}, "1 of 2 sweep points without an answer", False),
+    ("28.1", "-40", [], {-40.0: "28.1439"}, "no sweep point has an answer, so there are no result files", True),
 ])
 def test_sweep_points_without_an_answer_keep_the_answered_ones(engines, tmp_path, capsys, hose_limit, sweep_end,
                                                                answered, unanswered, closing, api):
@@ -226,7 +230,7 @@ def test_sweep_points_without_an_answer_keep_the_answered_ones(engines, tmp_path
         assert printed.err.splitlines()[-len(lines):] == lines
         assert closing in printed.out and "report: " in printed.out
         page = (out / "report.html").read_text()
-        assert "Sweep points without an answer" in page and "28.1653 MPa" in page
+        assert "Sweep points without an answer" in page and "28.1655 MPa" in page
         found = results.read(out)
     assert (out / "unanswered.txt").read_text() == "".join(line + "\n" for line in lines)
     assert len(result_files(out, "fill")) == 3 * len(answered) + 1
@@ -236,4 +240,5 @@ def test_sweep_points_without_an_answer_keep_the_answered_ones(engines, tmp_path
     assert dict(zip(table["Tcool [degC]"], table["bound by"])) == {
         **{t: "hose pressure" for t in answered}, **{t: "no answer" for t in unanswered}}
     printed = "\n".join(summary_lines(out))
-    assert closing in printed and printed.count("no answer: APRRhosepress search: at the floor of 5 MPa/min") == len(lines)
+    assert closing in printed
+    assert printed.count("no answer: APRRhosepress search: at the floor of 5 MPa/min") == len(lines)

@@ -90,7 +90,7 @@ def test_report_lays_log_columns_over_the_simulation_with_their_differences(engi
                                       Pair("T_tank3", "tank 3 gas temp")])
     text = page.read_text()
     assert "<h2>Measured and simulated</h2>" in text
-    assert text.count('<figure id="measured-') == 2
+    assert text.count('<figure class="plot" id="measured-') == 2
     rows = re.findall(r"<tr><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)</td>", text)
     largest = {m: float(v) for m, _, v in rows if m in ("P_station [bar]", "T_tank3")}
     assert largest["P_station [bar]"] <= 0.0005

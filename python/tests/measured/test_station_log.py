@@ -79,7 +79,8 @@ def test_values_in_the_engines_units_pass_unchanged(tmp_path):
         ("t,p [%],T\n0,20,25\n1,21,25\n", None,
          "{log}:1: column 'p [%]': '%' is not a pressure unit; write one like 'bar'"),
         ("t,p,T\n0,20,25\n1,21,25\n", ["p=t"], "--columns: the column 't' is given for both time and p"),
-        ("t,p\n0,20\n1,21\n", None, "{log}:1: the log has 2 columns; name the temperature column with --columns T=COLUMN"),
+        ("t,p\n0,20\n1,21\n", None, "{log}:1: the log has 2 columns; name the temperature column with --columns "
+                                    "T=COLUMN"),
     ],
 )
 def test_bad_mapping_names_the_entry_or_the_header(tmp_path, text, columns, message):

@@ -110,11 +110,11 @@ def test_case_file_is_echoed_and_its_measured_section_used(fill_folder, tmp_path
     "case_text, message",
     [
         ("measured:\n  file: log.csv\n  colums: {p3: x}\n",
-         "{case}:3: measured: unknown key 'colums' (allowed: file, time, tcool, columns)"),
-        ("measured:\n  file: log.csv\n", "{case}:2: measured: the key 'columns' is missing"),
-        ("measured: log.csv\n", "{case}:1: measured: expected keys file, time, tcool and columns"),
+         "{case}:3: measured.colums: unknown key; did you mean 'columns'? allowed keys: file, time, tcool, columns"),
+        ("measured:\n  file: log.csv\n", "{case}:2: measured: missing key 'columns'"),
+        ("measured: log.csv\n", "{case}:1: measured: 'log.csv' must be a mapping of keys (file, time, tcool, columns)"),
         ("measured:\n  file: log.csv\n  tcool: cold\n  columns: {p3: x}\n",
-         "{case}:3: tcool: 'cold' is not a temperature (for example -40 degC)"),
+         "{case}:3: measured.tcool: 'cold' is not a number with a unit"),
         ("measured:\n  file: log.csv\n  tcool: -35\n  columns: {p3: gas press}\n",
          "{case}:2: tcool -35 degC is not one of the precooling temperatures of the results (-40.0, -30.0 degC)"),
         ("measured:\n  file: log.csv\n  columns: {p3: gas press}\n",
@@ -133,7 +133,7 @@ def test_case_file_is_echoed_and_its_measured_section_used(fill_folder, tmp_path
          "{log}:1: no column 'time' in the measured log (columns: t, p3, T7)"),
         ("measured:\n  file: nolog.csv\n  tcool: -40\n  columns: {p3: MAT}\n",
          "{dir}/nolog.csv: the measured log cannot be read (No such file or directory)"),
-        ("measured: [\n", "{case}:2: not a readable YAML file"),
+        ("measured: [\n", "{case}:2: not valid YAML"),
     ],
 )
 def test_bad_measured_settings(fill_folder, tmp_path, case_text, message):

@@ -138,7 +138,7 @@ def replace_field(line_no, column, value):
         (SUMMARY, cut_after_line(24),
          "{folder}/" + SUMMARY + ": the line 'Ambient temp [degC], ...' is missing: the file is cut short or not a "
          "summary"),
-        (SUMMARY, lambda t: t.replace("MAT [degC], 8.362", "MAT [degC], -"),
+        (SUMMARY, lambda t: t.replace("MAT [degC], 8.366", "MAT [degC], -"),
          "{folder}/" + SUMMARY + ":18: MAT [degC]: '-' is not a number"),
         (SUMMARY, lambda t: t.replace(", Tank #7\nMaximum SOC", "\nMaximum SOC"),
          "{folder}/" + SUMMARY + ":16: Maximum gas temp [degC]: expected ', Tank #n' after the value"),
@@ -236,12 +236,12 @@ def test_folder_without_results(tmp_path, make):
 
 def test_a_point_the_temperature_search_did_not_bind_is_noted(fill_copy):
     # As if the peak flow had stayed below its limit: APRRstandard, the starting ramp rate, is kept although
-    # the hottest gas stays 1.436 degC below the target.
-    edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.719", "APRRmfr [MPa/min], 0.000"))
+    # the hottest gas stays 1.459 degC below the target.
+    edit(fill_copy / SUMMARY, lambda t: t.replace("APRRmfr [MPa/min], 26.685", "APRRmfr [MPa/min], 0.000"))
     point = results.read(fill_copy).points[1]
     assert point.bound_by == "target temperature"
     assert point.note == (
-        "target temperature not reached (1.436 degC below): the search's starting ramp rate was accepted"
+        "target temperature not reached (1.459 degC below): the search's starting ramp rate was accepted"
     )
 
 
@@ -283,7 +283,8 @@ def test_sweep_points_without_an_answer_are_read_from_unanswered_txt(fill_copy, 
     assert table["Tcool [degC]"].tolist() == answered + [-30.0]
     assert table["bound by"].tolist() == ["peak flow"] * len(answered) + ["no answer"]
     assert table["note"].iloc[-1] == ("APRRhosepress search: at the floor of 5 MPa/min the ending hose pressure is "
-                                      "28.1653 MPa, above the hose pressure limit of 28.16 MPa less its 0.01 MPa margin")
+                                      "28.1653 MPa, above the hose pressure limit of 28.16 MPa less its 0.01 MPa "
+                                      "margin")
     page = report.write_report(fill_copy, output=tmp_path / "r.html").read_text()
     lead = "Sweep points without an answer" if answered else "No sweep point has an answer"
     assert lead in page and "Tcool -30.0 °C: no answer: APRRhosepress search" in page

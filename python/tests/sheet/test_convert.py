@@ -66,7 +66,8 @@ def test_sheet_with_a_parameter_the_case_cannot_hold(tmp_path):
     text = (EXAMPLES / "fueling_quick_2tank" / "sheet.csv").read_text()
     text = text.replace("Station line,length [m],2.0,5,1,1,", "Station line,length [m],2.0,26,1,1,")
     (tmp_path / "s.csv").write_text(text)
-    with pytest.raises(TavrinError, match=r"s\.csv:28: parameter id 26 of element 1 \(a pipe\) has no place in a case file"):
+    with pytest.raises(TavrinError,
+                       match=r"s\.csv:28: parameter id 26 of element 1 \(a pipe\) has no place in a case file"):
         case_from_sheet(tmp_path / "s.csv")
 
 
@@ -82,8 +83,8 @@ def test_fill_result_of_a_round_tripped_sheet_equals_the_reference(engines, tmp_
         assert (out / ref.name).read_bytes() == ref.read_bytes(), ref.name
     printed = capsys.readouterr().out.splitlines()
     assert printed[0].split() == ["Tcool", "[degC]", "APRRoptimal", "[MPa/min]", "bound", "by"]
-    assert printed[1].split()[:2] == ["-40.0", "26.394"] and printed[1].endswith("peak flow")
-    assert printed[2].split()[:2] == ["-30.0", "26.719"]
+    assert printed[1].split()[:2] == ["-40.0", "26.505"] and printed[1].endswith("peak flow")
+    assert printed[2].split()[:2] == ["-30.0", "26.685"]
     assert printed[-1] == f"results in {out}"
 
 

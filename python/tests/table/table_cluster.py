@@ -79,7 +79,8 @@ os.execv({str(real)!r}, [{str(real)!r}] + sys.argv[1:])
     def starts(self) -> list[tuple[int, int]]:
         if not self.log.exists():
             return []
-        return [tuple(map(int, line.split())) for line in self.log.read_text().splitlines() if line.strip()]
+        pairs = [line.split() for line in self.log.read_text().splitlines() if line.strip()]
+        return [(int(pid), int(parent)) for pid, parent in pairs]
 
     def wait_start(self, number: int) -> tuple[int, int]:
         return wait_for(f"engine start {number}",

@@ -100,6 +100,13 @@ def test_tank_systems_from_case_files(tmp_path):
     assert quick[25:] != big[25:]
 
 
+def test_a_variant_that_changes_nothing_keeps_the_base_tanks(tmp_path):
+    text = "base: BASE\naxes:\n  tank_systems:\n    same: {tanks: {}}\n    also: {tanks: {Tank 3: {}}}\n"
+    matrix = load_matrix(write_matrix(tmp_path, text))
+    assert [(c.name, c.chss) for c in matrix.cells] == [
+        ("Tamb=30C_Pini=20MPa_same", 7.0), ("Tamb=30C_Pini=20MPa_also", 7.0)]
+
+
 @pytest.mark.parametrize("text, message", [
     ("base: BASE\naxis: {}\n", "matrix.yaml:2: axis: unknown key; did you mean 'axes'?"),
     ("axes: {}\n", "matrix.yaml:1: matrix: missing key 'base'"),
@@ -119,6 +126,13 @@ def test_tank_systems_from_case_files(tmp_path):
     ("base: BASE\naxes:\n  ambient_temperature: [{value: 25 degC, precooling: -40 degC}]\n"
      "  initial_pressure: [{value: 20 MPa, precooling: -30 degC}]\n",
      "matrix.yaml:4: axes.initial_pressure: 'precooling' is already set per value of axes.ambient_temperature"),
+    ("base: BASE\naxes:\n  tank_systems: 3\n",
+     "matrix.yaml:3: axes.tank_systems: '3' must be a list of case files or a mapping of names to variants"),
+    ("base: BASE\naxes:\n  tank_systems:\n    big: {case: BASE, tanks: {Tank 3: {volume: 5 L}}}\n",
+     "matrix.yaml:4: axes.tank_systems.big: give either 'case' (a case file) or 'tanks'/'materials'"),
+    ("base: BASE\naxes:\n  ambient_temperature: [{value: 25 degC, precooling: [-40 degC]}]\n",
+     "matrix.yaml:3: axes.ambient_temperature[1].precooling: a list must be one temperature ('-40 degC') or a "
+     "mapping of start, end and step"),
     ("base: BASE\naxes:\n  tank_systems:\n    a b:\n    a_b:\n",
      "matrix.yaml:5: axes.tank_systems: 'a_b' and 'a b' give the same folder name 'a_b'"),
 ])

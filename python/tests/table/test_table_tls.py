@@ -143,7 +143,8 @@ def test_clients_without_the_clusters_certificate_are_refused(tmp_path, tls_clus
          "distributed.comm.tls.client.key in Dask's configuration"),
     (["--tls-cert", "CERT", "--tls-key", "KEY"], "--scheduler tls://127.0.0.1:9: --tls-ca-file missing"),
     (["--tls-ca-file", "CA"], "--scheduler tls://127.0.0.1:9: --tls-cert missing"),
-    (["--tls-ca-file", "CA", "--tls-cert", "CERT", "--tls-key", "nowhere.key"], "--tls-key: nowhere.key does not exist"),
+    (["--tls-ca-file", "CA", "--tls-cert", "CERT", "--tls-key", "nowhere.key"],
+     "--tls-key: nowhere.key does not exist"),
     (["--tls-ca-file", "CA", "--tls-cert", "KEY", "--tls-key", "KEY"],
      "the certificates from the options cannot be used (--tls-ca-file CA, --tls-cert KEY, --tls-key KEY): "),
     (["--tls-ca-file", "CA", "--tls-cert", "CERT"],  # the key is not in the certificate file

@@ -1,0 +1,43 @@
+# Runs the value sample writer and the quick fueling example (grids first) once as the machine
+# selects the C library's code paths and once with its FMA and AVX2 variants masked, and demands the
+# same bytes from both.
+set(variants normal masked)
+foreach(v IN LISTS variants)
+  set(dir ${WORK}/${v})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir}/examples ${dir}/results/fueling_quick_2tank)
+  file(COPY ${EXAMPLE} DESTINATION ${dir}/examples)
+  if(v STREQUAL "masked")
+    set(env ${CMAKE_COMMAND} -E env GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2)
+  else()
+    set(env ${CMAKE_COMMAND} -E env --unset=GLIBC_TUNABLES)
+  endif()
+  execute_process(COMMAND ${env} ${SAMPLE_WRITER} 2000 OUTPUT_FILE ${dir}/value_sample.txt RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${SAMPLE_WRITER} (${v}) failed: ${rc}")
+  endif()
+  execute_process(COMMAND ${env} ${GRIDS} grids/ WORKING_DIRECTORY ${dir} OUTPUT_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${GRIDS} (${v}) failed: ${rc}")
+  endif()
+  execute_process(COMMAND ${env} ${OPTIMAL} examples/fueling_quick_2tank/Inf.txt WORKING_DIRECTORY ${dir}
+    OUTPUT_FILE ${dir}/console.txt RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OPTIMAL} (${v}) failed: ${rc}")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE produced RELATIVE ${WORK}/normal ${WORK}/normal/value_sample.txt ${WORK}/normal/grids/*
+  ${WORK}/normal/results/*)
+list(LENGTH produced n)
+if(n LESS 5)
+  message(FATAL_ERROR "only ${n} result files written: ${produced}")
+endif()
+foreach(f IN LISTS produced)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/normal/${f} ${WORK}/masked/${f}
+    RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "${f} differs with the C library's FMA and AVX2 code paths masked")
+  endif()
+endforeach()
+message(STATUS "${n} files identical under both code paths")
