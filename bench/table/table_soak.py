@@ -82,6 +82,9 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--workers", type=int, default=os.cpu_count(), help="pool size (default: one per core)")
     args = parser.parse_args()
+    if os.environ.get("TAVRIN_BIN_DIR"):
+        # The engines run in scratch folders of their own: a folder given relative to here must be absolute.
+        os.environ["TAVRIN_BIN_DIR"] = str(Path(os.environ["TAVRIN_BIN_DIR"]).resolve())
     ensure_grids()
     real, grids = find_program("tavrin_optimal"), find_program("tavrin_grids")
     quiet = open(os.devnull, "w")
