@@ -8,8 +8,16 @@ import sys
 def add_arguments(parser) -> None:
     parser.add_argument("matrix", help="the matrix file (YAML): base case and axes")
     parser.add_argument("-o", "--output", metavar="DIR", help="table folder (default: results/<matrix name>)")
-    parser.add_argument("--scheduler", metavar="tcp://HOST:8786",
+    parser.add_argument("--scheduler", metavar="tls://HOST:8786",
                         help="run the cells on this Dask distributed cluster instead of local processes")
+    parser.add_argument("--tls-ca-file", metavar="FILE",
+                        help="with a tls:// scheduler: the CA certificate that signed the cluster's certificates "
+                             "(default: Dask's distributed.comm.tls.ca-file)")
+    parser.add_argument("--tls-cert", metavar="FILE",
+                        help="with a tls:// scheduler: this client's certificate (default: Dask's "
+                             "distributed.comm.tls.client.cert)")
+    parser.add_argument("--tls-key", metavar="FILE",
+                        help="with a tls:// scheduler: this client's private key, unless in the --tls-cert file")
     parser.add_argument("--workers", type=int, metavar="N",
                         help="local processes (default: one per core); with --scheduler, at most N cells at a time")
 
@@ -20,7 +28,8 @@ def run(args) -> int:
     from tavrin.table.run import run_table
 
     try:
-        done = run_table(args.matrix, args.output, scheduler=args.scheduler, workers=args.workers)
+        done = run_table(args.matrix, args.output, scheduler=args.scheduler, workers=args.workers,
+                         tls_ca_file=args.tls_ca_file, tls_cert=args.tls_cert, tls_key=args.tls_key)
     except KeyboardInterrupt:
         print("\ntavrin: interrupted; the finished cells are kept, and the same command runs the rest",
               file=sys.stderr)

@@ -6,6 +6,10 @@ import os
 
 from tavrin.table.worker import engine_version, run_cell
 
+# Losses of its pool process after which a cell counts as failed (a cell that kills its process every time,
+# out of memory say, must not hold the table forever; a Dask scheduler by default gives up at the fourth).
+LOCAL_TRIES = 3
+
 
 class LocalRunner:
     """A process pool on this machine, one engine per process."""
@@ -39,17 +43,25 @@ class LocalRunner:
                         running[pool.submit(run_cell, sheet)] = (cell, sheet)
                     finished, _ = cf.wait(running, return_when=cf.FIRST_COMPLETED)
                     for future in finished:
+                        result = future.result()  # a lost pool process raises here, its cell still listed
                         cell, sheet = running.pop(future)
-                        done(cell, future.result())
+                        done(cell, result)
             except cf.process.BrokenProcessPool:
-                # A pool process died (killed, out of memory): its cells are tried once more in a new pool.
-                for cell, sheet in list(running.values()) + queue:
+                # A pool process died (killed, out of memory) and the pool ended the others: the cells that
+                # were running are tried again in a new pool, up to LOCAL_TRIES times; the queued ones had
+                # not started.
+                for future, (cell, sheet) in list(running.items()):
+                    if future.done() and not future.cancelled() and future.exception() is None:
+                        done(cell, future.result())
+                        continue
                     tries[cell.name] = tries.get(cell.name, 0) + 1
-                    if tries[cell.name] > 1:
-                        done(cell, {"ok": False, "message": "the pool process running this cell was lost twice",
-                                    "files": {}, "version": "", "seconds": 0.0})
+                    if tries[cell.name] >= LOCAL_TRIES:
+                        done(cell, {"ok": False, "files": {}, "version": "", "seconds": 0.0,
+                                    "message": f"the pool process running this cell was lost {LOCAL_TRIES} times "
+                                               "(killed, or out of memory)"})
                     else:
                         pending.append((cell, sheet))
+                pending.extend(queue)
                 pool.shutdown(wait=True, cancel_futures=True)
             except BaseException:
                 _stop_pool(pool)

@@ -49,7 +49,7 @@ def default_out_dir(matrix_path: Path) -> Path:
 
 
 def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, workers: int | None = None,
-              stream=None, report: bool = True) -> TableRun:
+              stream=None, report: bool = True, tls_ca_file=None, tls_cert=None, tls_key=None) -> TableRun:
     """Run the matrix's cells that are not done yet, then write table.csv and the report page."""
     started = time.monotonic()
     if workers is not None and workers < 1:
@@ -60,7 +60,11 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
         folder.mkdir(parents=True, exist_ok=True)
     except OSError as error:
         raise TavrinError(f"{folder}: the table folder cannot be created ({error.strerror})") from error
-    runner: DaskRunner | LocalRunner = DaskRunner(scheduler, workers) if scheduler else LocalRunner(workers)
+    if scheduler:
+        runner: DaskRunner | LocalRunner = DaskRunner(scheduler, workers, tls_ca_file=tls_ca_file, tls_cert=tls_cert,
+                                                      tls_key=tls_key, stream=stream)
+    else:
+        runner = LocalRunner(workers)
     try:
         version = runner.version()
         rows: dict[str, list[dict]] = {}
@@ -116,6 +120,9 @@ def run_table(matrix_path, out_dir=None, *, scheduler: str | None = None, worker
                     unanswered)
 
 
-def table(matrix_path, out_dir=None, scheduler: str | None = None, workers: int | None = None) -> pd.DataFrame:
-    """Run a matrix file into ``out_dir`` (default results/<matrix name>) and return the table."""
-    return run_table(matrix_path, out_dir, scheduler=scheduler, workers=workers).table
+def table(matrix_path, out_dir=None, scheduler: str | None = None, workers: int | None = None, *,
+          tls_ca_file=None, tls_cert=None, tls_key=None) -> pd.DataFrame:
+    """Run a matrix file into ``out_dir`` (default results/<matrix name>) and return the table; the certificate
+    files are for a tls:// scheduler (default: Dask's configuration)."""
+    return run_table(matrix_path, out_dir, scheduler=scheduler, workers=workers, tls_ca_file=tls_ca_file,
+                     tls_cert=tls_cert, tls_key=tls_key).table

@@ -36,8 +36,9 @@ def engine_version() -> str:
     return _VERSION[key]
 
 
-def run_cell(sheet_text: str) -> dict:
-    """Run tavrin_optimal on ``sheet_text`` in a scratch folder; never raises for a failed run.
+def run_cell(sheet_text: str, scratch_dir: str | None = None) -> dict:
+    """Run tavrin_optimal on ``sheet_text`` in a scratch folder (under ``scratch_dir`` when given); never raises
+    for a failed run.
 
     Returns {"ok": bool, "message": str, "files": {name: bytes}, "version": str, "seconds": float,
     "host": str}. A failed run (input error, guard stop, missing engine) has ok False and the one-line
@@ -50,7 +51,7 @@ def run_cell(sheet_text: str) -> dict:
     try:
         out["version"] = engine_version()
         grid_dir = ensure_grids()
-        with tempfile.TemporaryDirectory(prefix="tavrin-cell-") as tmp:
+        with tempfile.TemporaryDirectory(prefix="tavrin-cell-", dir=scratch_dir) as tmp:
             folder = Path(tmp)
             write_atomic(folder / SHEET_NAME, sheet_text)
             write_run_config(folder, "fill", grid_dir)
