@@ -118,14 +118,17 @@ def check(checker, value, path: str, line: int) -> HeatTransfer:
             checker.fail(value.value_line["tank_update"], f"{path}.tank_update",
                          f"{shown(tank_update)} is not one of {', '.join(TANK_UPDATES)}")
     if not models and "tank_update" not in value:
-        checker.fail(value.line, path, "give 'fill' or 'discharge' (or both): the model of a filling or a discharging tank")
+        checker.fail(value.line, path,
+                     "give 'fill' or 'discharge' (or both): the model of a filling or a discharging tank")
     constant = None
     if "constant" in value:
         constant = checker.check(value["constant"], _CONSTANT_RULE, f"{path}.constant", value.value_line["constant"])
     uses_constant = "constant" in models.values()
     if uses_constant and constant is None:
-        checker.fail(value.line, path, "the model 'constant' needs 'constant', the coefficient, e.g. '250 W/(m^2*K)'")
+        checker.fail(value.line, path,
+                     "the model 'constant' needs 'constant', the coefficient, e.g. '250 W/(m^2*K)'")
     if constant is not None and not uses_constant:
-        checker.fail(value.key_line["constant"], f"{path}.constant", "a coefficient is given but no model is 'constant'")
+        checker.fail(value.key_line["constant"], f"{path}.constant",
+                     "a coefficient is given but no model is 'constant'")
     return HeatTransfer(models.get("fill", "design"), models.get("discharge", "design"), constant,
                         tank_update=tank_update)

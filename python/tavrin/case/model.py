@@ -8,6 +8,10 @@ from __future__ import annotations
 
 from dataclasses import dataclass, field
 from pathlib import Path
+from typing import TYPE_CHECKING
+
+if TYPE_CHECKING:
+    from tavrin.heat_transfer import HeatTransfer
 
 
 @dataclass
@@ -130,7 +134,7 @@ class Case:
     title: str | None = None
     source: Path | None = None
     measured: object = None  # kept as written (Mapping with lines) for the report
-    heat_transfer: object = None  # tavrin.heat_transfer.HeatTransfer, None: the engines' built-in models
+    heat_transfer: HeatTransfer | None = None  # None: the engines' built-in models
 
     @property
     def fill_settings(self) -> FillSettings:

@@ -10,6 +10,7 @@ import difflib
 import math
 from dataclasses import dataclass, field
 from pathlib import Path
+from typing import Any, Callable
 
 from tavrin import units
 from tavrin.case.yaml_source import Mapping, Sequence
@@ -90,11 +91,11 @@ class FilePath(Rule):
     """The name of an existing file, relative to the file being checked; checked into its ``Path``."""
 
 
-@dataclass
+@dataclass(kw_only=True)
 class Custom(Rule):
     """A value checked by a function ``check(checker, value, path, line)`` that returns the checked value."""
 
-    check: object = None
+    check: Callable[[Checker, Any, str, int], Any]
 
 
 @dataclass

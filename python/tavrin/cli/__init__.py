@@ -21,7 +21,8 @@ COMMANDS["report"] = ("tavrin.cli.report", "write the HTML report of a results f
 COMMANDS["replay"] = ("tavrin.cli.replay", "replay a measured station log through the vehicle of a fill case")
 COMMANDS["table"] = ("tavrin.cli.table", "a fueling table: a matrix of fill cases on a local pool or a Dask cluster")
 COMMANDS["app"] = ("tavrin.cli.app", "a local web app: set up a case, run it, watch it and read the results")
-COMMANDS["validate"] = ("tavrin.validate.cli", "run the validation suite against published experiments: page and validation.csv")
+COMMANDS["validate"] = ("tavrin.validate.cli",
+                        "run the validation suite against published experiments: page and validation.csv")
 COMMANDS["check"] = ("tavrin.cli.check", "check case files without running them, every fault of a file at once")
 COMMANDS["init"] = ("tavrin.cli.init", "write a commented starting case file: tavrin init fill|defuel [FILE]")
 

@@ -51,8 +51,9 @@ def write_csv(outcomes, path: Path) -> Path:
     return path
 
 
-def validate(names: list[str] | None = None, models: list[str] | None = None, out_dir: str | Path = "results/validation",
-             suite_dir: str | Path | None = None, png: bool = False, stream=None) -> tuple[Path, Path, list]:
+def validate(names: list[str] | None = None, models: list[str] | None = None,
+             out_dir: str | Path = "results/validation", suite_dir: str | Path | None = None, png: bool = False,
+             stream=None) -> tuple[Path, Path, list]:
     """Run the suite; returns the page, the CSV and the outcomes."""
     from tavrin.validate import page, suite
 
@@ -64,10 +65,11 @@ def validate(names: list[str] | None = None, models: list[str] | None = None, ou
     shutil.rmtree(work, ignore_errors=True)
     outcomes = []
     for exp in experiments:
-        done = {}  # engine input -> outcome: a fill sees only the fill model, a discharge only its own
+        # engine input -> outcome: a fill sees only the fill model, a discharge only its own
+        done: dict[tuple[str, str] | str, suite.Outcome] = {}
         for model in chosen:
             heat = named(model)
-            key = (heat.fill, heat.tank_update) if exp.kind == "fill" else heat.discharge
+            key: tuple[str, str] | str = (heat.fill, heat.tank_update) if exp.kind == "fill" else heat.discharge
             if key in done:
                 outcomes.append(dataclasses.replace(done[key], model=heat.label))
                 continue

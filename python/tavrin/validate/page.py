@@ -39,8 +39,10 @@ def _gas_figure(exp, outcomes, models, png_dir, stem) -> Figure:
         lo = m[[exp.time_column, exp.band_columns[0]]].dropna().to_numpy(float)
         hi = m[[exp.time_column, exp.band_columns[1]]].dropna().to_numpy(float)
         if len(lo) and len(hi):
-            ax.plot(lo[:, 0], lo[:, 1], color="0.55", linestyle=":", linewidth=1.0, label="measured: lowest thermocouple")
-            ax.plot(hi[:, 0], hi[:, 1], color="0.55", linestyle="--", linewidth=1.0, label="measured: highest thermocouple")
+            ax.plot(lo[:, 0], lo[:, 1], color="0.55", linestyle=":", linewidth=1.0,
+                    label="measured: lowest thermocouple")
+            ax.plot(hi[:, 0], hi[:, 1], color="0.55", linestyle="--", linewidth=1.0,
+                    label="measured: highest thermocouple")
     gas = m[[exp.time_column, exp.gas_column]].dropna().to_numpy(float)
     ax.plot(gas[:, 0], gas[:, 1], linestyle="none", marker="o", markersize=4, markerfacecolor="none", color="black",
             label="measured: gas mean")
@@ -179,8 +181,8 @@ def _summary_intro() -> str:
     return ("<p>Deviation of the simulated tank gas temperature from the measured gas mean, in K (simulated minus "
             "measured): at the measured peak (the highest temperature of a fill, the lowest of the discharge), at "
             "the last compared point, and the RMS over all compared points. Marked: a peak or end outside the "
-            "goal of ±3 K for the fills and ±5 K for the discharge. <code>design</code> is the engines' built-in model, "
-            "<code>accuracy</code> the combination that agrees best with the whole suite. A name ending in "
+            "goal of ±3 K for the fills and ±5 K for the discharge. <code>design</code> is the engines' built-in "
+            "model, <code>accuracy</code> the combination that agrees best with the whole suite. A name ending in "
             "<code>+every_step</code> updates a filling tank's gas every time step instead of every 500 steps: "
             "it converges the line flows, which the built-in interval leaves chattering from step to step, and "
             "shows what that changes in the tank gas.</p>")

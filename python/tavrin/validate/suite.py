@@ -215,15 +215,15 @@ def simulate_fill(exp: Experiment, heat: HeatTransfer, work: Path) -> Simulation
 
     case = load_case(exp.case_file)
     case.heat_transfer = heat
-    p0 = case.fill.initial_pressure
+    p0 = case.fill_settings.initial_pressure
     times, target, delivered, fill_time, end = _fill_targets(exp, p0)
     work.mkdir(parents=True, exist_ok=True)
-    station = _STATION_GUESS.get(str(exp.folder))
-    if station is None or len(station) != len(target):
+    guess = _STATION_GUESS.get(str(exp.folder))
+    if guess is not None and len(guess) == len(target):
+        station = guess.copy()
+    else:
         station = target.copy()
         station[1:] += 0.3  # a first guess of the line's pressure drop; the corrections do the rest
-    station = station.copy()
-    result = None
     for run in range(1, MAX_RUNS + 1):
         log = work / "station_log.csv"
         _write_log(log, times, station, delivered, fill_time, end, p0)
@@ -237,7 +237,6 @@ def simulate_fill(exp: Experiment, heat: HeatTransfer, work: Path) -> Simulation
             break
         station[1:] = np.maximum(station[1:] + error[1:], p0)
     _STATION_GUESS[str(exp.folder)] = station
-    series = result.series
     return Simulation(series["Time [s]"].to_numpy(float), series[SIM_GAS].to_numpy(float),
                       series[SIM_PRESSURE].to_numpy(float), run, follow, (times, target))
 

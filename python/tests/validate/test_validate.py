@@ -16,7 +16,7 @@ from conftest import EXAMPLES
 from tavrin.engine.folder import write_run_config
 from tavrin.case import loads_case
 from tavrin.errors import TavrinError
-from tavrin.heat_transfer import ACCURACY, HeatTransfer, named
+from tavrin.heat_transfer import ACCURACY, named
 from tavrin.validate import CSV_COLUMNS, model_names, suite, validate
 
 FILL = (EXAMPLES / "fueling_quick_2tank" / "case.yaml").read_text()
