@@ -33,10 +33,10 @@ import re
 import shutil
 import subprocess
 import threading
-from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Callable
+from typing import IO, Callable, NoReturn
 
+from tavrin.engine.carry import Attempt, Carry, fresh_carry, read_carry, write_carry
 from tavrin.engine.folder import (
     CONFIG_NAME,
     EXIT_UNANSWERED,
@@ -55,16 +55,6 @@ from tavrin.engine.programs import PROGRAMS, find_program
 from tavrin.errors import TavrinError
 
 WORK_NAME = ".sweep-points"
-CARRY_NAMES = ("aprr_start", "aprr_prev", "resid_prev_std", "resid_prev_mfr", "resid_prev_hose")
-APRR_INITIAL_ROW = 11  # sheet row of the first ramp rate of the first sweep point, MPa/min
-
-# The status screen once APRRstandard is known, and the progress line of a fill run.
-_STANDARD_FOUND = re.compile(r"^APRRstandard: \d")
-_RUN_NUMBER = re.compile(r"Iteration #(\d+):")
-
-# A carried state: the five values as exact hexadecimal floats (so that -0.0 and 0.0 differ, as they may
-# in the search's arithmetic).
-Carry = tuple[str, str, str, str, str]
 
 
 def default_workers() -> int:
@@ -73,90 +63,6 @@ def default_workers() -> int:
         return max(1, len(os.sched_getaffinity(0)))
     except (AttributeError, OSError):
         return max(1, os.cpu_count() or 1)
-
-
-def _exact(value: float) -> str:
-    return float(value).hex()
-
-
-def fresh_carry(sheet: Path) -> Carry:
-    """The state of the first sweep point: the sheet's initial ramp rate and an empty search memory."""
-    lines = Path(sheet).read_text(encoding="utf-8").splitlines()
-    try:
-        value = float(lines[APRR_INITIAL_ROW].split(",")[2])
-    except (IndexError, ValueError) as error:
-        raise TavrinError(f"{sheet}:{APRR_INITIAL_ROW + 1}: no initial ramp rate in the sheet") from error
-    return (_exact(value),) + (_exact(0.0),) * 4
-
-
-def write_carry(path: Path, carry: Carry) -> None:
-    path.write_text("".join(f"{name} {value}\n" for name, value in zip(CARRY_NAMES, carry)), encoding="utf-8")
-
-
-def read_carry(path: Path) -> tuple[Carry, frozenset[str]]:
-    """The state an engine left after its point, and the names of the carried values the point read."""
-    values: dict[str, str] = {}
-    read: frozenset[str] = frozenset()
-    for line in path.read_text(encoding="utf-8").splitlines():
-        words = line.split()
-        if not words:
-            continue
-        if words[0] == "read":
-            read = frozenset(words[1:])
-        elif words[0] in CARRY_NAMES and len(words) == 2:
-            values[words[0]] = _exact(float.fromhex(words[1]))
-    missing = [name for name in CARRY_NAMES if name not in values]
-    if missing:
-        raise TavrinError(f"{path}: the engine's carried state lacks {', '.join(missing)}")
-    return tuple(values[name] for name in CARRY_NAMES), read
-
-
-@dataclass
-class Attempt:
-    """One engine run of one sweep point from a given carried state."""
-
-    point: int  # 1-based
-    carry_in: Carry
-    folder: Path
-    proc: subprocess.Popen | None = None
-    exit_status: int | None = None
-    stopped: bool = False  # stopped by the scheduler: it could no longer be valid
-    carry_out: Carry | None = None
-    read: frozenset[str] = frozenset()
-    messages: list[str] = field(default_factory=list)
-    status: str = ""
-    # From the console: the first fill run was accepted as APRRstandard (the point keeps its starting ramp
-    # rate), or a second run began in the APRRstandard search (the point leaves its starting ramp rate).
-    kept_start: bool = False
-    moves_start: bool = False
-
-    def watch(self, line: str) -> bool:
-        """Takes a console line of the run; returns True when it shows that the point leaves its start."""
-        if self.kept_start or self.moves_start:
-            return False
-        if _STANDARD_FOUND.search(line):
-            self.kept_start = True
-        elif (m := _RUN_NUMBER.search(line)) and int(m.group(1)) >= 2:
-            self.moves_start = True
-        return self.moves_start
-
-    @property
-    def running(self) -> bool:
-        return self.exit_status is None
-
-    @property
-    def failed(self) -> bool:
-        """Ended without a carried state: an input error, a guard stop, any exit but 0 and a finished 4."""
-        return self.exit_status is not None and self.carry_out is None
-
-    def valid_for(self, real: Carry) -> bool:
-        """Whether this finished run is the serial sweep's computation of its point, given the real state."""
-        if self.stopped or self.exit_status is None:
-            return False
-        if self.failed:
-            # What a failed run read is unknown: it stands for the serial run only from the very same state.
-            return self.carry_in == real
-        return all(self.carry_in[i] == real[i] for i, name in enumerate(CARRY_NAMES) if name in self.read)
 
 
 class ParallelSweep:
@@ -247,16 +153,17 @@ class ParallelSweep:
             if not valid:
                 return
             attempt = valid[0]
-            if attempt.failed:
+            carry_out = attempt.carry_out
+            if carry_out is None:  # a finished run without a carried state has failed
                 self._fail(attempt)
             self.accepted[k] = attempt
             if self.on_finished:
                 self.on_finished(k)
             if k < self.points:
-                self.real[k + 1] = attempt.carry_out
+                self.real[k + 1] = carry_out
             k += 1
 
-    def _fail(self, attempt: Attempt) -> None:
+    def _fail(self, attempt: Attempt) -> NoReturn:
         """The serial sweep would have stopped at this point: stop with the engine's message and status."""
         # The status file shows what the engine's own status file showed ("0" for an input error), never
         # "finished" for a sweep without its results.
@@ -347,24 +254,26 @@ class ParallelSweep:
             write_carry(folder / "carry-in.txt", carry_in)
             args += ["--carry-in", str(folder / "carry-in.txt")]
         try:
-            attempt.proc = subprocess.Popen(args, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                            stdin=subprocess.DEVNULL)
+            proc = subprocess.Popen(args, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL)
         except OSError as error:
             attempt.exit_status = -1
             raise TavrinError(f"{self.program}: the engine cannot be started ({error.strerror})") from error
+        attempt.proc = proc
         if self.on_started:
             self.on_started(point)
-        threading.Thread(target=self._watch, args=(attempt,), daemon=True).start()
+        # Both streams are pipes, so Popen always opened them.
+        assert proc.stdout is not None and proc.stderr is not None
+        threading.Thread(target=self._watch, args=(attempt, proc, proc.stdout, proc.stderr), daemon=True).start()
 
-    def _watch(self, attempt: Attempt) -> None:
+    def _watch(self, attempt: Attempt, proc: subprocess.Popen[bytes], stdout: IO[bytes], stderr: IO[bytes]) -> None:
         """Reader thread of one engine: console lines to the event queue, then the end of the run."""
-        proc = attempt.proc
         errors: list[bytes] = []
-        reader = threading.Thread(target=lambda: errors.append(proc.stderr.read()), daemon=True)
+        reader = threading.Thread(target=lambda: errors.append(stderr.read()), daemon=True)
         reader.start()
         pending = ""
         while True:
-            chunk = os.read(proc.stdout.fileno(), 65536)
+            chunk = os.read(stdout.fileno(), 65536)
             if not chunk:
                 break
             pending += chunk.decode("utf-8", errors="replace")
@@ -377,10 +286,10 @@ class ParallelSweep:
             self.events.put(("line", attempt, pending))
         status = proc.wait()
         reader.join()
-        proc.stdout.close()
-        proc.stderr.close()
-        stderr = b"".join(errors).decode("utf-8", errors="replace")
-        self.events.put(("end", attempt, (status, [line for line in stderr.splitlines() if line.strip()])))
+        stdout.close()
+        stderr.close()
+        text = b"".join(errors).decode("utf-8", errors="replace")
+        self.events.put(("end", attempt, (status, [line for line in text.splitlines() if line.strip()])))
 
     def _wait(self) -> None:
         """Handle engine events until a run ends (lines of stopped runs are dropped)."""
@@ -416,16 +325,16 @@ class ParallelSweep:
             attempt.proc.terminate()
 
     def _stop_all(self) -> None:
-        running = [a for a in self._running() if a.proc is not None]
-        for a in running:
+        running = [(a, a.proc) for a in self._running() if a.proc is not None]
+        for a, _ in running:
             a.stopped = True
             self._terminate(a)
-        for a in running:
+        for _, proc in running:
             try:
-                a.proc.wait(timeout=5)
+                proc.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                a.proc.kill()
-                a.proc.wait()
+                proc.kill()
+                proc.wait()
 
     # ---- the results ---------------------------------------------------------------------------------
 

@@ -141,7 +141,7 @@ def carry(start=40.0, prev=0.0, std=0.0, mfr=0.0, hose=0.0):
 ])
 def test_a_speculative_run_counts_only_when_what_it_read_was_right(run_from, read, real, exit_status, stopped,
                                                                    valid):
-    from tavrin.engine.sweep import Attempt
+    from tavrin.engine.carry import Attempt
 
     attempt = Attempt(2, run_from, Path("."), exit_status=exit_status, stopped=stopped)
     if read is not None:
@@ -150,10 +150,11 @@ def test_a_speculative_run_counts_only_when_what_it_read_was_right(run_from, rea
 
 
 def test_carried_state_files_round_trip_exactly(tmp_path):
-    from tavrin.engine.sweep import fresh_carry, read_carry, write_carry
+    from tavrin.engine.carry import fresh_carry, read_carry, write_carry
 
     sheet = tmp_path / "sheet.csv"
-    sheet.write_text("header\n" + "row,x,0,0,0,0,0,0,0,0,0,0\n" * 10 + "APRR initial,[MPa/min],40.0,0,0,0,0,0,0,0,0,0\n")
+    sheet.write_text("header\n" + "row,x,0,0,0,0,0,0,0,0,0,0\n" * 10
+                     + "APRR initial,[MPa/min],40.0,0,0,0,0,0,0,0,0,0\n")
     assert fresh_carry(sheet) == carry()
     state = tuple(float.hex(v) for v in (1 / 3, -0.0, 5e-324, -1.7976931348623157e308, 14.5))
     write_carry(tmp_path / "carry.txt", state)
@@ -209,7 +210,7 @@ STARS = "*" * 19
     (["APRRstandard: -- MPa/min", f"{STARS} Iteration #1: 50.00 % (fueling time: 4.00 s) {STARS}"], False, False),
 ])
 def test_the_console_tells_whether_a_point_keeps_its_starting_ramp_rate(lines, kept, moves):
-    from tavrin.engine.sweep import Attempt
+    from tavrin.engine.carry import Attempt
 
     attempt = Attempt(1, carry(), Path("."))
     told = [attempt.watch(line) for line in lines]
