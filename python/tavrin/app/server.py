@@ -3,7 +3,7 @@
 Every request carries the access token (a cookie set from ``?token=`` on the first visit, or the header
 ``X-Tavrin-Token``); without it the answer is 403. Paths from requests are checked by Workspace.path.
 The pages of the results folders are served with a sandboxing Content-Security-Policy: they show, they run
-no script and cannot call the app.
+no script and cannot call the app. The routes of runs, jobs and results are added by tavrin.app.runs.
 """
 
 from __future__ import annotations
@@ -19,9 +19,11 @@ from werkzeug.exceptions import HTTPException, RequestEntityTooLarge
 from werkzeug.utils import secure_filename
 
 from tavrin.app import casedoc
+from tavrin.app.api import Refused, json_body, matrix_error
 from tavrin.app.jobs import Jobs
+from tavrin.app.runs import add_run_routes
 from tavrin.app.workspace import (CASE_SUFFIXES, LOG_SUFFIXES, LOGS, RESULTS, TEMPLATES, PathRefused, Workspace,
-                                  examples_dir, file_kind, folder_kind, run_series)
+                                  examples_dir, file_kind)
 from tavrin.errors import TavrinError
 
 STATIC = Path(__file__).resolve().parent / "static"
@@ -33,12 +35,6 @@ SERVED = {".html": "text/html", ".png": "image/png", ".svg": "image/svg+xml", ".
 PAGE_POLICY = "sandbox; default-src 'none'; style-src 'unsafe-inline'; img-src 'self' data:"
 APP_POLICY = ("default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
               "frame-src 'self'; connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'self'")
-
-
-class Refused(Exception):
-    def __init__(self, message: str, status: int = 400):
-        super().__init__(message)
-        self.status = status
 
 
 def create_app(workspace: str | Path, token: str | None = None, cores: int | None = None) -> Flask:
@@ -101,12 +97,6 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
     def http_error(error):
         return jsonify(message=f"{error.code}: {error.description}"), error.code
 
-    def body() -> dict:
-        data = request.get_json(silent=True)
-        if not isinstance(data, dict):
-            raise Refused("a JSON object is expected")
-        return data
-
     def text_of(data: dict) -> str:
         text = data.get("text")
         if not isinstance(text, str):
@@ -167,7 +157,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
 
     @app.post("/api/open")
     def open_case():
-        data = body()
+        data = json_body()
         source, name = data.get("source"), data.get("name")
         if not isinstance(name, str) or not name:
             raise Refused("no name given")
@@ -191,14 +181,14 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
         kind = file_kind(path)
         out = {"path": rel, "text": text, "saved": saved, "kind": kind}
         if kind == "table":
-            out.update(error=_matrix_error(path, rel), form={"kind": "table", "fields": []})
+            out.update(error=matrix_error(path, rel), form={"kind": "table", "fields": []})
         else:
             out.update(checked(text, rel))
         return jsonify(out)
 
     @app.post("/api/check")
     def check_case():
-        data = body()
+        data = json_body()
         text, name = text_of(data), case_name(data)
         if file_kind_of_text(text) == "table":
             return jsonify(error=_matrix_text_error(ws, text, name), form={"kind": "table", "fields": []})
@@ -206,7 +196,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
 
     @app.post("/api/edit")
     def edit_case():
-        data = body()
+        data = json_body()
         text, name = text_of(data), case_name(data)
         keys, value = data.get("keys"), data.get("value", "")
         if not isinstance(keys, list) or not isinstance(value, str):
@@ -219,7 +209,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
 
     @app.post("/api/save")
     def save_case():
-        data = body()
+        data = json_body()
         text, rel = text_of(data), data.get("path")
         path = ws.path(rel, suffixes=CASE_SUFFIXES)
         if ws.rel(path).split("/")[0] in (RESULTS, LOGS):
@@ -233,7 +223,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
             raise Refused(f"'{rel}': cannot be written ({error.strerror})", 500) from None
         out = {"path": ws.rel(path), "saved": True}
         if file_kind_of_text(text) == "table":
-            out.update(error=_matrix_error(path, ws.rel(path)), form={"kind": "table", "fields": []})
+            out.update(error=matrix_error(path, ws.rel(path)), form={"kind": "table", "fields": []})
         else:
             out.update(checked(text, ws.rel(path)))
         return jsonify(out)
@@ -260,85 +250,7 @@ def create_app(workspace: str | Path, token: str | None = None, cores: int | Non
             if folder.is_dir() else []
         return jsonify(logs=found)
 
-    # --- runs ----------------------------------------------------------------------------------------------
-
-    @app.post("/api/run")
-    def run():
-        data = body()
-        kind = data.get("kind")
-        rel = data.get("path")
-        if kind not in ("fill", "defuel", "replay", "table", "report"):
-            raise Refused("kind is one of fill, defuel, replay, table, report")
-        if kind == "report":
-            folder = ws.path(rel, must_exist=True)
-            if not folder.is_dir() or folder_kind(folder, [p.name for p in folder.iterdir()]) not in ("fill", "defuel"):
-                raise Refused(f"'{rel}': not a fill or defueling results folder")
-            params, title, cores, out = {"out": ws.rel(folder)}, f"report of {ws.rel(folder)}", 1, ws.rel(folder)
-        elif kind == "table":
-            path = ws.path(rel, must_exist=True, suffixes=CASE_SUFFIXES)
-            error = _matrix_error(path, ws.rel(path))
-            if error:
-                raise Refused(error["message"])
-            from tavrin.table.run import default_out_dir
-
-            out = default_out_dir(Path(ws.rel(path))).as_posix()
-            params, title, cores = {"matrix": ws.rel(path), "out": out}, f"table {ws.rel(path)}", jobs.cores
-        else:
-            path = ws.path(rel, must_exist=True, suffixes=CASE_SUFFIXES)
-            rel = ws.rel(path)
-            case = _load(path, rel)
-            case.source = path  # the results folder is named after the file (a case.yaml: after its folder)
-            from tavrin.engine import run as runner
-
-            if kind in ("fill", "defuel"):
-                if case.kind != kind:
-                    raise Refused(f"{rel}: a {case.kind} case; run it as a {case.kind}")
-                out = runner.default_out_dir(case).as_posix()
-                params, title = {"case": rel, "out": out}, f"{kind} {rel}"
-            else:
-                params, out = _replay_params(ws, case, rel, data)
-                title = f"replay {params['log']} through {rel}"
-            cores = 1
-        ws.path(out)  # the results folder is inside the workspace
-        busy = [j for j in jobs.jobs if j.state in ("waiting", "running", "stopping") and j.params.get("out") == out]
-        if busy:
-            raise Refused(f"{out}: job {busy[0].id} is writing this results folder; stop it or wait for it", 409)
-        job = jobs.submit(kind, params, title, cores)
-        return jsonify(job.public())
-
-    @app.get("/api/jobs")
-    def list_jobs():
-        return jsonify(jobs=jobs.listed(), cores=jobs.cores, busy=jobs.busy())
-
-    @app.post("/api/jobs/<int:job_id>/stop")
-    def stop_job(job_id):
-        job = jobs.stop(job_id)
-        if job is None:
-            raise Refused(f"no job {job_id}", 404)
-        return jsonify(job.public())
-
-    @app.get("/api/runs")
-    def runs():
-        return jsonify(runs=ws.runs())
-
-    @app.get("/api/series")
-    def series():
-        rel = request.args.get("run", "")
-        folder = ws.path(rel, must_exist=True)
-        kind = folder_kind(folder, [p.name for p in folder.iterdir()]) if folder.is_dir() else None
-        if kind not in ("fill", "defuel", "replay"):
-            raise Refused(f"'{rel}': not a fill, defueling or replay results folder")
-        given = request.args.get("tcool")
-        tcool: float | None
-        try:
-            tcool = float(given) if given else None
-        except ValueError:
-            raise Refused(f"tcool: '{given}' is not a number") from None
-        try:
-            return jsonify(run=ws.rel(folder), kind=kind, **run_series(folder, kind, tcool))
-        except TavrinError as error:
-            raise Refused(str(error)) from None
-
+    add_run_routes(app, ws, jobs)
     return app
 
 
@@ -361,27 +273,6 @@ def _free_name(ws: Workspace, stem: str) -> str:
     raise Refused("no free file name")
 
 
-def _load(path: Path, rel: str):
-    from tavrin.case import loads_case
-
-    try:
-        return loads_case(path.read_text(encoding="utf-8"), rel)
-    except (OSError, UnicodeDecodeError) as error:
-        raise Refused(f"{rel}: the case file cannot be read ({error})") from None
-    except TavrinError as error:
-        raise Refused(str(error)) from None
-
-
-def _matrix_error(path: Path, rel: str) -> dict | None:
-    from tavrin.table import load_matrix
-
-    try:
-        load_matrix(path)
-    except TavrinError as error:
-        return casedoc.split_message(str(error).replace(str(path), rel), rel)
-    return None
-
-
 def _matrix_text_error(ws: Workspace, text: str, rel: str) -> dict | None:
     """The matrix checks of an unsaved matrix text: written to a hidden file beside where it will be saved
     (its base case is named relative to it), checked, removed."""
@@ -393,28 +284,7 @@ def _matrix_text_error(ws: Workspace, text: str, rel: str) -> dict | None:
     with tempfile.NamedTemporaryFile("w", suffix=".yaml", prefix=".check-", dir=path.parent, encoding="utf-8") as file:
         file.write(text)
         file.flush()
-        error = _matrix_error(Path(file.name), rel)
+        error = matrix_error(Path(file.name), rel)
     if error:
         error["message"] = error["message"].replace(file.name, rel)
     return error
-
-
-def _replay_params(ws: Workspace, case, rel: str, data: dict) -> tuple[dict, str]:
-    from tavrin.engine import replay
-    from tavrin.measured.columns import parse_columns
-    from tavrin.measured.station_log import read_station_log
-
-    if case.kind != "fill":
-        raise Refused(f"{rel}: a {case.kind} case; a station log replays a fill case")
-    log = ws.path(data.get("log") or "", must_exist=True, suffixes=LOG_SUFFIXES)
-    columns = data.get("columns") or ""
-    if not isinstance(columns, str) or len(columns) > 500:
-        raise Refused("columns: one line like time=t_s,p=P_station[bar],T=T_gas[degC]")
-    try:
-        chosen = parse_columns([columns] if columns.strip() else None)
-        read_station_log(log, chosen, replay.tanks_initial_pressure(case))
-    except TavrinError as error:
-        raise Refused(str(error).replace(str(log), ws.rel(log))) from None
-    out = replay.default_out_dir(case, Path(ws.rel(log))).as_posix()
-    params = {"case": rel, "log": ws.rel(log), "columns": columns.strip(), "out": out}
-    return params, out
