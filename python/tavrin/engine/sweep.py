@@ -23,6 +23,7 @@ leaves its starting ramp rate, so nothing is speculated beyond it until it has f
 console lines tell this after the point's first fill run. The per-point runs live in a
 hidden sub-folder of the results folder, which is removed at the end; the result files are moved into the
 results folder only when every point is done, so an interrupted or failed sweep leaves none behind.
+The carried state, its files and the bookkeeping of one run of a point are in tavrin.engine.carry.
 """
 
 from __future__ import annotations
