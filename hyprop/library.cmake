@@ -1,7 +1,7 @@
-# hyprop_families: the validity tests (BASE) and the exported routine families, callable from C++
+# hyprop_families: the validity tests (validity.cpp) and the exported routine families, callable from C++
 # (double-precision members, single-precision twins). Linked by the shared library and the tests.
 add_library(hyprop_families STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/BASE.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/validity.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_frame.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_pt.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_saturated.cpp

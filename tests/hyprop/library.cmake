@@ -1,7 +1,7 @@
 # Tests of the exported layer: GoogleTest sources in hyprop_tests, the export-table check, a C program
 # against the public header and the shared library, and an installation check.
 target_sources(hyprop_tests PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/BASE_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/validity_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_units_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_messages_test.cpp
