@@ -2,8 +2,9 @@
 # defueling simulator.
 add_library(tavrin_tankwall STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tank_wall.cpp)
-target_include_directories(tavrin_tankwall PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(tavrin_tankwall PUBLIC tavrin_crmath)
+add_library(tavrin::tankwall ALIAS tavrin_tankwall)
+tavrin_include_root(tavrin_tankwall PUBLIC fueling)
+target_link_libraries(tavrin_tankwall PUBLIC tavrin::crmath)
 tavrin_warnings(tavrin_tankwall)
 
 # Fueling simulator core: state, network, station and flow path, tanks, pipe walls, driver.
@@ -14,8 +15,9 @@ add_library(tavrin_fueling STATIC
   ${CMAKE_CURRENT_LIST_DIR}/line_substeps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tank_gas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pipe_wall.cpp)
-target_include_directories(tavrin_fueling PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(tavrin_fueling PUBLIC tavrin_common tavrin_tankwall)
+add_library(tavrin::fueling ALIAS tavrin_fueling)
+tavrin_include_root(tavrin_fueling PUBLIC fueling)
+target_link_libraries(tavrin_fueling PUBLIC tavrin::common tavrin::tankwall)
 tavrin_warnings(tavrin_fueling)
 # GCC's loop distribution splits the start-of-step copy over the elements into one loop per copied
 # field, each taken apart element by element: twice the instructions of the one loop. The link

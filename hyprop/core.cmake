@@ -15,6 +15,7 @@ set_target_properties(hyprop_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Results are the same bit for bit on every x86-64: no multiply-add contracted into a fused one (the
 # default of ISO modes, stated so that no flag of a build turns it on), no fast-math.
 target_compile_options(hyprop_core PRIVATE -ffp-contract=off)
-target_include_directories(hyprop_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(hyprop_core PUBLIC tavrin_crmath)
+add_library(tavrin::hyprop_core ALIAS hyprop_core)
+tavrin_include_root(hyprop_core PUBLIC hyprop)
+target_link_libraries(hyprop_core PUBLIC tavrin::crmath)
 tavrin_warnings(hyprop_core)
