@@ -8,7 +8,7 @@
 
 #include "common/property_grids.h"
 #include "common/run_config.h"
-#include "fueling/tank_wall.h"
+#include "common/tank_wall.h"
 
 namespace tavrin {
 

@@ -1,6 +1,5 @@
 # Fueling physics: state set-up, walls, flow path, tank gas model and the driver.
 add_executable(fueling_tests
-  ${CMAKE_CURRENT_LIST_DIR}/tank_wall_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pipe_wall_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_path_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_substeps_test.cpp
