@@ -9,7 +9,7 @@
 #include "common/heat_transfer.h"
 #include "common/property_grids.h"
 #include "common/run_config.h"
-#include "fueling/tank_wall.h"
+#include "common/tank_wall.h"
 
 namespace tavrin {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/run_program.h"
 #include "common/temperatures.h"
-#include "fueling/run_stop.h"
 
 namespace tavrin {
 

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "common/run_program.h"
 #include "fueling/fill_results.h"
 #include "fueling/ramp_search.h"
-#include "fueling/run_stop.h"
+#include "fueling/run_context.h"
 
 namespace tavrin {
 

@@ -14,8 +14,8 @@
 
 #include "common/property_grids.h"
 #include "common/run_config.h"
+#include "common/tank_wall.h"
 #include "fueling/sweep_carry.h"
-#include "fueling/tank_wall.h"
 
 namespace tavrin {
 

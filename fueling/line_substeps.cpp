@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/run_program.h"
 #include "fueling/fill_state.h"
-#include "fueling/run_stop.h"
 
 namespace tavrin {
 

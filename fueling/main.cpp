@@ -4,9 +4,9 @@
 //        (one sweep point run on its own from a carried search state: fueling/sweep_carry.h)
 #include <memory>
 
+#include "common/run_program.h"
 #include "fueling/fill_run.h"
 #include "fueling/fill_state.h"
-#include "fueling/run_stop.h"
 
 int main(int argc, char** argv) {
   // The state holds every fixed-capacity table of the simulator (several MB): one heap

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/run_program.h"
 #include "common/temperatures.h"
-#include "fueling/run_stop.h"
+#include "fueling/run_context.h"
 
 namespace tavrin {
 

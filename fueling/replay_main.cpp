@@ -2,9 +2,9 @@
 // Usage: tavrin_replay RUNCONFIG STATIONLOG
 #include <memory>
 
+#include "common/run_program.h"
 #include "fueling/fill_state.h"
 #include "fueling/replay_driver.h"
-#include "fueling/run_stop.h"
 
 int main(int argc, char** argv) {
   // The state holds every fixed-capacity table of the simulator (several MB): one heap

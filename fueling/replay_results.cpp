@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/run_program.h"
 #include "common/temperatures.h"
 #include "fueling/fill_results.h"
-#include "fueling/run_stop.h"
 
 namespace tavrin {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/input_error.h"
+#include "common/run_program.h"
 #include "fueling/fill_state.h"
-#include "fueling/run_stop.h"
 
 namespace tavrin {
 

@@ -5,9 +5,9 @@
 #include <numbers>
 #include <string>
 
+#include "common/run_program.h"
 #include "crmath/crmath.h"
 #include "fueling/fill_state.h"
-#include "fueling/run_stop.h"
 
 namespace tavrin {
 

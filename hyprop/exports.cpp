@@ -1,11 +1,11 @@
 // The library's C export table: each exported name forwards to its routine in namespace hyprop.
 // Only this file is compiled with HYPROP_BUILDING_LIBRARY, so only these 27 symbols get default
 // visibility; the linker's export list hides everything else.
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/HELMHOLTZ.h"
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/constants.h"
 #include "hyprop/family.h"
+#include "hyprop/helmholtz_energy.h"
 #include "hyprop/hyprop.h"
+#include "hyprop/units_and_messages.h"
 
 extern "C" {
 
@@ -64,28 +64,28 @@ void HYPROP_CALL KPAMES(int32_t unit_code, int32_t message_switch) {
 }
 
 double HYPROP_CALL f__tau(double T) {
-  return hyprop::f__tau(T);
+  return hyprop::f_tau(T);
 }
 double HYPROP_CALL f__delta(double v) {
-  return hyprop::f__delta(v);
+  return hyprop::f_delta(v);
 }
 double HYPROP_CALL f__gascon(void) {
-  return hyprop::f__gascon();
+  return hyprop::f_gascon();
 }
 double HYPROP_CALL f__h(double tau, double delta) {
-  return hyprop::f__h(tau, delta);
+  return hyprop::f_h(tau, delta);
 }
 double HYPROP_CALL f__s(double tau, double delta) {
-  return hyprop::f__s(tau, delta);
+  return hyprop::f_s(tau, delta);
 }
 double HYPROP_CALL f__cv(double tau, double delta) {
-  return hyprop::f__cv(tau, delta);
+  return hyprop::f_cv(tau, delta);
 }
 double HYPROP_CALL f__phi_r_d(double tau, double delta) {
-  return hyprop::f__phi_r_d(tau, delta);
+  return hyprop::f_phi_r_d(tau, delta);
 }
 double HYPROP_CALL f__phi_r_td(double tau, double delta) {
-  return hyprop::f__phi_r_td(tau, delta);
+  return hyprop::f_phi_r_td(tau, delta);
 }
 
 int32_t HYPROP_CALL USERFUNC(int32_t n) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "hyprop/BASE.h"
+#include "hyprop/validity.h"
 
 namespace hyprop {
 

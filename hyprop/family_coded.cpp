@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/HELMHOLTZ.h"
-#include "hyprop/PROPERTIES.h"
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/constants.h"
 #include "hyprop/family.h"
 #include "hyprop/family_frame.h"
+#include "hyprop/helmholtz_energy.h"
+#include "hyprop/saturation.h"
+#include "hyprop/units_and_messages.h"
 
 namespace hyprop {
 
@@ -46,18 +46,18 @@ std::int32_t FUNC(std::int32_t n) {
 }
 
 double DCRP(std::string_view code) {
-  const double R = f__gascon();
+  const double R = f_gascon();
   switch (frame::code_letter(code)) {
     case 'T':
-      return frame::to_caller(Out::TEMPERATURE, F__TCRIT());
+      return frame::to_caller(Out::TEMPERATURE, F_TCRIT());
     case 'P':
-      return frame::to_caller(Out::PRESSURE, F__PCRIT());
+      return frame::to_caller(Out::PRESSURE, F_PCRIT());
     case 'V':
-      return frame::to_caller(Out::AMOUNT, F__VCRIT());
+      return frame::to_caller(Out::AMOUNT, F_VCRIT());
     case 'H':  // h = R Tc (h/RT) at tau = delta = 1, J/mol
-      return frame::to_caller(Out::AMOUNT, R * F__TCRIT() * f__h(1.0, 1.0));
+      return frame::to_caller(Out::AMOUNT, R * F_TCRIT() * f_h(1.0, 1.0));
     case 'S':  // s = R (s/R) at tau = delta = 1, J/(mol K)
-      return frame::to_caller(Out::AMOUNT, R * f__s(1.0, 1.0));
+      return frame::to_caller(Out::AMOUNT, R * f_s(1.0, 1.0));
     default:
       return frame::invalid_character("DCRP", as_passed(code));
   }
@@ -66,9 +66,9 @@ double DCRP(std::string_view code) {
 double DFC(std::string_view code) {
   switch (frame::code_letter(code)) {
     case 'M':  // g/mol
-      return F__MW();
+      return F_MW();
     case 'R':  // specific gas constant, J/(kg K)
-      return f__gascon() / F__MW() * 1000.0;
+      return f_gascon() / F_MW() * 1000.0;
     default:
       return frame::invalid_character("DFC", as_passed(code));
   }
@@ -77,14 +77,14 @@ double DFC(std::string_view code) {
 double DTRPL(std::string_view code) {
   switch (frame::code_letter(code)) {
     case 'T':
-      return frame::to_caller(Out::TEMPERATURE, F__TTRIP());
+      return frame::to_caller(Out::TEMPERATURE, F_TTRIP());
     case 'P':
       // The saturation pressure of the equation of state at the triple-point temperature (about
       // 7.38 kPa), consistent with the saturation routines rather than the tabulated 7360 Pa.
       return frame::finish("DTRPL", Out::PRESSURE, [](int& st) {
         double vL = 0.0;
         double vV = 0.0;
-        return F__PS_T(st, F__TTRIP(), vL, vV);
+        return F_PS_T(st, F_TTRIP(), vL, vV);
       });
     default:
       return frame::invalid_character("DTRPL", as_passed(code));

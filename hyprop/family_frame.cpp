@@ -1,19 +1,19 @@
 // Unit conversion and failure reporting shared by the double-precision family.
 #include "hyprop/family_frame.h"
 
-#include "hyprop/PROPERTIES.h"
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/saturation.h"
+#include "hyprop/units_and_messages.h"
 
 namespace hyprop::frame {
 
 double to_caller(Out out, double internal) {
   switch (out) {
     case Out::AMOUNT:
-      return F__OUT_A(UNIT_A, internal);
+      return F_OUT_A(UNIT_A, internal);
     case Out::PRESSURE:
-      return F__OUT_P(UNIT_PT, internal);
+      return F_OUT_P(UNIT_PT, internal);
     case Out::TEMPERATURE:
-      return F__OUT_T(UNIT_PT, internal);
+      return F_OUT_T(UNIT_PT, internal);
     case Out::SI:
       break;
   }
@@ -21,32 +21,32 @@ double to_caller(Out out, double internal) {
 }
 
 double in_p(double P) {
-  return F__IN_P(UNIT_PT, P);
+  return F_IN_P(UNIT_PT, P);
 }
 double in_t(double T) {
-  return F__IN_T(UNIT_PT, T);
+  return F_IN_T(UNIT_PT, T);
 }
 double in_a(double A) {
-  return F__IN_A(UNIT_A, A);
+  return F_IN_A(UNIT_A, A);
 }
 
 double out_of_range(std::string_view name, int code, double as_passed) {
-  S__INVALID_ARGUMENTS(MESSAGE_SWITCH, name, VALID_ARG_NAME(code), as_passed);
+  S_INVALID_ARGUMENTS(MESSAGE_SWITCH, name, VALID_ARG_NAME(code), as_passed);
   return VALUE_OUT_OF_RANGE;
 }
 
 double no_convergence(std::string_view name) {
-  S__NO_CONVERGENCE(MESSAGE_SWITCH, name);
+  S_NO_CONVERGENCE(MESSAGE_SWITCH, name);
   return VALUE_NO_CONVERGENCE;
 }
 
 double unavailable(std::string_view name) {
-  S__FUNCTION_UNAVAILABLE(MESSAGE_SWITCH, name);
+  S_FUNCTION_UNAVAILABLE(MESSAGE_SWITCH, name);
   return VALUE_UNAVAILABLE;
 }
 
 double invalid_character(std::string_view name, char code) {
-  S__INVALID_CHARACTER(MESSAGE_SWITCH, name, code);
+  S_INVALID_CHARACTER(MESSAGE_SWITCH, name, code);
   return VALUE_OUT_OF_RANGE;
 }
 
@@ -59,8 +59,8 @@ char code_letter(std::string_view code) {
 void saturated_u_p(int& status, double p, double& uL, double& uV) {
   double vL = 0.0;
   double vV = 0.0;
-  F__TS_P(status, p, vL, vV);
-  S__HS_P(status, p, uL, uV);
+  F_TS_P(status, p, vL, vV);
+  S_HS_P(status, p, uL, uV);
   uL -= p * vL;
   uV -= p * vV;
 }
@@ -68,8 +68,8 @@ void saturated_u_p(int& status, double p, double& uL, double& uV) {
 void saturated_u_t(int& status, double T, double& uL, double& uV) {
   double vL = 0.0;
   double vV = 0.0;
-  const double ps = F__PS_T(status, T, vL, vV);
-  S__HS_T(status, T, uL, uV);
+  const double ps = F_PS_T(status, T, vL, vV);
+  S_HS_T(status, T, uL, uV);
   uL -= ps * vL;
   uV -= ps * vV;
 }

@@ -7,17 +7,17 @@
 #include <cmath>
 #include <string_view>
 
-#include "hyprop/BASE.h"
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/units_and_messages.h"
+#include "hyprop/validity.h"
 
 namespace hyprop::frame {
 
 // How a result in internal units reaches the caller.
 enum class Out {
   SI,           // unconverted (speeds, transport properties, coefficients, ratios, qualities)
-  AMOUNT,       // per mol -> per kg or per kmol (F__OUT_A with UNIT_A)
-  PRESSURE,     // Pa -> caller's pressure unit (F__OUT_P with UNIT_PT)
-  TEMPERATURE,  // K -> caller's temperature unit (F__OUT_T with UNIT_PT)
+  AMOUNT,       // per mol -> per kg or per kmol (F_OUT_A with UNIT_A)
+  PRESSURE,     // Pa -> caller's pressure unit (F_OUT_P with UNIT_PT)
+  TEMPERATURE,  // K -> caller's temperature unit (F_OUT_T with UNIT_PT)
 };
 
 double to_caller(Out out, double internal);
@@ -50,28 +50,28 @@ double finish(std::string_view name, Out out, Compute&& compute) {
   return result;
 }
 
-// Member with arguments (P, T), validity test I__VALID_PT; compute(status, p, T).
+// Member with arguments (P, T), validity test I_VALID_PT; compute(status, p, T).
 template <class Compute>
 double with_pt(std::string_view name, double P, double T, Out out, Compute&& compute) {
   const double p = in_p(P);
   const double t = in_t(T);
-  if (const int code = I__VALID_PT(p, t); code != 0) return out_of_range(name, code, code == 1 ? P : T);
+  if (const int code = I_VALID_PT(p, t); code != 0) return out_of_range(name, code, code == 1 ? P : T);
   return finish(name, out, [&](int& status) { return compute(status, p, t); });
 }
 
-// Member of the saturation line at pressure P, validity test I__VALID_P; compute(status, p).
+// Member of the saturation line at pressure P, validity test I_VALID_P; compute(status, p).
 template <class Compute>
 double with_p(std::string_view name, double P, Out out, Compute&& compute) {
   const double p = in_p(P);
-  if (I__VALID_P(p) != 0) return out_of_range(name, VALID_PRESSURE, P);
+  if (I_VALID_P(p) != 0) return out_of_range(name, VALID_PRESSURE, P);
   return finish(name, out, [&](int& status) { return compute(status, p); });
 }
 
-// Member of the saturation line at temperature T, validity test I__VALID_T; compute(status, T).
+// Member of the saturation line at temperature T, validity test I_VALID_T; compute(status, T).
 template <class Compute>
 double with_t(std::string_view name, double T, Out out, Compute&& compute) {
   const double t = in_t(T);
-  if (I__VALID_T(t) != 0) return out_of_range(name, VALID_TEMPERATURE, T);
+  if (I_VALID_T(t) != 0) return out_of_range(name, VALID_TEMPERATURE, T);
   return finish(name, out, [&](int& status) { return compute(status, t); });
 }
 

@@ -1,8 +1,8 @@
 // Family members of the two-phase region: mixtures of given vapour quality (input codes PX, TX) and the
 // quality of a wet state (DXP., DXT.).
-#include "hyprop/PROPERTIES.h"
 #include "hyprop/family.h"
 #include "hyprop/family_frame.h"
+#include "hyprop/saturation.h"
 
 namespace hyprop {
 
@@ -14,10 +14,10 @@ namespace {
 using SaturatedPair = void (*)(int& status, double x, double& yL, double& yV);
 
 void volumes_p(int& status, double p, double& vL, double& vV) {
-  F__TS_P(status, p, vL, vV);
+  F_TS_P(status, p, vL, vV);
 }
 void volumes_t(int& status, double T, double& vL, double& vV) {
-  F__PS_T(status, T, vL, vV);
+  F_PS_T(status, T, vL, vV);
 }
 
 // Lever rule (1 - X) yL + X yV with the quality X unconverted.
@@ -28,19 +28,17 @@ double lever(int& status, SaturatedPair pair, double x_sat, double X) {
   return (1.0 - X) * yL + X * yV;
 }
 
-// Mixture at pressure P and quality X (validity test I__VALID_PX).
+// Mixture at pressure P and quality X (validity test I_VALID_PX).
 double mixture_p(std::string_view name, double P, double X, SaturatedPair pair) {
   const double p = frame::in_p(P);
-  if (const int code = I__VALID_PX(p, X); code != 0)
-    return frame::out_of_range(name, code, code == 1 ? P : X);
+  if (const int code = I_VALID_PX(p, X); code != 0) return frame::out_of_range(name, code, code == 1 ? P : X);
   return frame::finish(name, Out::AMOUNT, [&](int& st) { return lever(st, pair, p, X); });
 }
 
-// Mixture at temperature T and quality X (validity test I__VALID_TX).
+// Mixture at temperature T and quality X (validity test I_VALID_TX).
 double mixture_t(std::string_view name, double T, double X, SaturatedPair pair) {
   const double t = frame::in_t(T);
-  if (const int code = I__VALID_TX(t, X); code != 0)
-    return frame::out_of_range(name, code, code == 2 ? T : X);
+  if (const int code = I_VALID_TX(t, X); code != 0) return frame::out_of_range(name, code, code == 2 ? T : X);
   return frame::finish(name, Out::AMOUNT, [&](int& st) { return lever(st, pair, t, X); });
 }
 
@@ -48,7 +46,7 @@ double mixture_t(std::string_view name, double T, double X, SaturatedPair pair) 
 double quality_p(std::string_view name, double P, double Y, int kind, SaturatedPair pair) {
   const double p = frame::in_p(P);
   const double y = frame::in_a(Y);
-  if (const int code = I__VALID_WET_P(p, y, kind); code != 0)
+  if (const int code = I_VALID_WET_P(p, y, kind); code != 0)
     return frame::out_of_range(name, code, code == 1 ? P : Y);
   return frame::finish(name, Out::SI, [&](int& st) {
     double yL = 0.0;
@@ -62,7 +60,7 @@ double quality_p(std::string_view name, double P, double Y, int kind, SaturatedP
 double quality_t(std::string_view name, double T, double Y, int kind, SaturatedPair pair) {
   const double t = frame::in_t(T);
   const double y = frame::in_a(Y);
-  if (const int code = I__VALID_WET_T(t, y, kind); code != 0)
+  if (const int code = I_VALID_WET_T(t, y, kind); code != 0)
     return frame::out_of_range(name, code, code == 2 ? T : Y);
   return frame::finish(name, Out::SI, [&](int& st) {
     double yL = 0.0;
@@ -75,16 +73,16 @@ double quality_t(std::string_view name, double T, double Y, int kind, SaturatedP
 }  // namespace
 
 double DHPX(double P, double X) {
-  return mixture_p("DHPX", P, X, S__HS_P);
+  return mixture_p("DHPX", P, X, S_HS_P);
 }
 double DHTX(double T, double X) {
-  return mixture_t("DHTX", T, X, S__HS_T);
+  return mixture_t("DHTX", T, X, S_HS_T);
 }
 double DSPX(double P, double X) {
-  return mixture_p("DSPX", P, X, S__SS_P);
+  return mixture_p("DSPX", P, X, S_SS_P);
 }
 double DSTX(double T, double X) {
-  return mixture_t("DSTX", T, X, S__SS_T);
+  return mixture_t("DSTX", T, X, S_SS_T);
 }
 double DUPX(double P, double X) {
   return mixture_p("DUPX", P, X, frame::saturated_u_p);
@@ -100,10 +98,10 @@ double DVTX(double T, double X) {
 }
 
 double DXPH(double P, double H) {
-  return quality_p("DXPH", P, H, VALID_ENTHALPY, S__HS_P);
+  return quality_p("DXPH", P, H, VALID_ENTHALPY, S_HS_P);
 }
 double DXPS(double P, double S) {
-  return quality_p("DXPS", P, S, VALID_ENTROPY, S__SS_P);
+  return quality_p("DXPS", P, S, VALID_ENTROPY, S_SS_P);
 }
 double DXPU(double P, double U) {
   return quality_p("DXPU", P, U, VALID_INTERNAL_ENERGY, frame::saturated_u_p);
@@ -112,10 +110,10 @@ double DXPV(double P, double V) {
   return quality_p("DXPV", P, V, VALID_VOLUME, volumes_p);
 }
 double DXTH(double T, double H) {
-  return quality_t("DXTH", T, H, VALID_ENTHALPY, S__HS_T);
+  return quality_t("DXTH", T, H, VALID_ENTHALPY, S_HS_T);
 }
 double DXTS(double T, double S) {
-  return quality_t("DXTS", T, S, VALID_ENTROPY, S__SS_T);
+  return quality_t("DXTS", T, S, VALID_ENTROPY, S_SS_T);
 }
 double DXTU(double T, double U) {
   return quality_t("DXTU", T, U, VALID_INTERNAL_ENERGY, frame::saturated_u_t);

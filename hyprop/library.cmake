@@ -1,7 +1,7 @@
-# hyprop_families: the validity tests (BASE) and the exported routine families, callable from C++
+# hyprop_families: the validity tests (validity.cpp) and the exported routine families, callable from C++
 # (double-precision members, single-precision twins). Linked by the shared library and the tests.
 add_library(hyprop_families STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/BASE.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/validity.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_frame.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_pt.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_saturated.cpp
@@ -9,8 +9,8 @@ add_library(hyprop_families STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/family_inverse.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_coded.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/family_single.cpp)
-target_include_directories(hyprop_families PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(hyprop_families PUBLIC hyprop_core)
+add_library(tavrin::hyprop_families ALIAS hyprop_families)
+target_link_libraries(hyprop_families PUBLIC tavrin::hyprop_core)
 target_compile_options(hyprop_families PRIVATE -ffp-contract=off)
 set_target_properties(hyprop_families PROPERTIES
   CXX_VISIBILITY_PRESET hidden
@@ -28,9 +28,10 @@ endif()
 
 # hyprop: the shared library. Every symbol is hidden except the names of the export list.
 add_library(hyprop SHARED ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp)
-target_include_directories(hyprop PUBLIC ${PROJECT_SOURCE_DIR})
+add_library(tavrin::hyprop ALIAS hyprop)
+tavrin_include_root(hyprop PUBLIC hyprop)
 target_compile_definitions(hyprop PRIVATE HYPROP_BUILDING_LIBRARY)
-target_link_libraries(hyprop PRIVATE hyprop_families)
+target_link_libraries(hyprop PRIVATE tavrin::hyprop_families)
 target_compile_options(hyprop PRIVATE -ffp-contract=off)
 set_target_properties(hyprop PROPERTIES
   CXX_VISIBILITY_PRESET hidden
@@ -68,7 +69,8 @@ if(WIN32)
   add_executable(hyprop_dll_load_test
     ${PROJECT_SOURCE_DIR}/tests/hyprop/dll_load_test.c
     ${PROJECT_SOURCE_DIR}/tests/hyprop/load_checks.c)
-  target_include_directories(hyprop_dll_load_test PRIVATE ${PROJECT_SOURCE_DIR})
+  tavrin_include_root(hyprop_dll_load_test PRIVATE hyprop)
+  target_link_libraries(hyprop_dll_load_test PRIVATE tavrin::test_support)
   add_dependencies(hyprop_dll_load_test hyprop)
   tavrin_warnings(hyprop_dll_load_test)
 

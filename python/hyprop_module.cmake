@@ -29,14 +29,14 @@ else()
   # No link-time optimisation: the module only calls the library's own objects, compiled as for every
   # other caller.
   pybind11_add_module(_tavrin_hyprop MODULE NO_EXTRAS ${CMAKE_CURRENT_SOURCE_DIR}/src/hyprop_module.cpp)
-  target_link_libraries(_tavrin_hyprop PRIVATE hyprop_families)
+  target_link_libraries(_tavrin_hyprop PRIVATE tavrin::hyprop_families)
   set_target_properties(_tavrin_hyprop PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   tavrin_warnings(_tavrin_hyprop)
 
   # Reads "KPAMES code switch" and "NAME arg..." lines and prints each result's bit pattern, calling the
   # family in C++ without Python in between; the module's tests compare every routine with it.
   add_executable(tavrin_hyprop_eval ${CMAKE_CURRENT_SOURCE_DIR}/src/hyprop_eval.cpp)
-  target_link_libraries(tavrin_hyprop_eval PRIVATE hyprop_families)
+  target_link_libraries(tavrin_hyprop_eval PRIVATE tavrin::hyprop_families)
   tavrin_warnings(tavrin_hyprop_eval)
   # The module's tests need the evaluator and the shared library (compared through ctypes).
   add_dependencies(_tavrin_hyprop tavrin_hyprop_eval hyprop)

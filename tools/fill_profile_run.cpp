@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/run_program.h"
 #include "fueling/fill_run.h"
 #include "fueling/fill_state.h"
-#include "fueling/run_stop.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

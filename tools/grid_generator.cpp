@@ -10,16 +10,16 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/PROPERTIES.h"
-#include "hyprop/TRANSPORT.h"
-#include "hyprop/T_UV.h"
+#include "hyprop/constants.h"
+#include "hyprop/energy_volume.h"
+#include "hyprop/pt_properties.h"
+#include "hyprop/transport.h"
 
 namespace tavrin::grids {
 
 namespace {
 
-constexpr double kMolarMass = hyprop::F__MW() * 1.0e-3;  // kg/mol
+constexpr double kMolarMass = hyprop::F_MW() * 1.0e-3;  // kg/mol
 // A molar volume so large (m3/mol) that the residual part of the equation of state is below
 // rounding: the zero-density limit of u(T), T(u) and cp.
 constexpr double kDiluteVolume = 1.0e12;
@@ -52,13 +52,13 @@ void compute_pT_row(GridValues& dens, GridValues& energy, int r) {
     if (r == 0) {  // zero pressure: zero density, ideal-gas internal energy
       int st = 0;
       dens.at(r, c) = 0.0;
-      energy.at(r, c) = hyprop::F__U_TV(st, T, kDiluteVolume) / kMolarMass;
+      energy.at(r, c) = hyprop::F_U_TV(st, T, kDiluteVolume) / kMolarMass;
       ++dens.zero_density_cells;
       ++energy.zero_density_cells;
       continue;
     }
     int st = 0;
-    const double v = hyprop::F__V_PT(st, p, T);
+    const double v = hyprop::F_V_PT(st, p, T);
     const double rho = kMolarMass / v;
     if (usable(st, rho) && rho > 0.0) {
       dens.at(r, c) = rho;
@@ -66,7 +66,7 @@ void compute_pT_row(GridValues& dens, GridValues& energy, int r) {
       ok_d[static_cast<std::size_t>(c)] = false;
     }
     st = 0;
-    const double u = hyprop::F__U_PT(st, p, T);
+    const double u = hyprop::F_U_PT(st, p, T);
     if (usable(st, u)) {
       energy.at(r, c) = u / kMolarMass;
     } else {
@@ -92,7 +92,7 @@ void compute_rho_row(GridValues& pres, GridValues& temp, int r) {
       continue;
     }
     int st = 0;
-    const double p = hyprop::F__P_TV(st, temperature_axis(c), v);
+    const double p = hyprop::F_P_TV(st, temperature_axis(c), v);
     if (usable(st, p) && p > 0.0) {
       pres.at(r, c) = p;
     } else {
@@ -102,9 +102,9 @@ void compute_rho_row(GridValues& pres, GridValues& temp, int r) {
   for (int c = 1; c <= kEnergyColumns; ++c) {
     const double u = energy_axis_kj(c) * 1.0e3 * kMolarMass;  // J/mol
     int st = 0;
-    const double T = hyprop::F__T_UV(st, u, v);
+    const double T = hyprop::F_T_UV(st, u, v);
     if (r == 0) ++temp.zero_density_cells;
-    if (usable(st, T) && T >= hyprop::F__TTRIP() && T <= hyprop::F__TMAX()) {
+    if (usable(st, T) && T >= hyprop::F_TTRIP() && T <= hyprop::F_TMAX()) {
       temp.at(r, c) = T;
     } else {
       ok_t[static_cast<std::size_t>(c)] = false;
@@ -217,32 +217,32 @@ std::string transport_tables_source() {
   const Table tables[] = {
       {"kViscosityValues", "Pa s",
        [](double p, double T) {
-         if (p == 0.0) return hyprop::F__MU_0_T(T);
+         if (p == 0.0) return hyprop::F_MU_0_T(T);
          int st = 0;
-         const double x = hyprop::F__MU_PT(st, p, T);
+         const double x = hyprop::F_MU_PT(st, p, T);
          return st == 0 ? x : NAN;
        }},
       {"kHeatCapacityValues", "J/(kg K)",
        [](double p, double T) {
          int st = 0;
          if (p == 0.0) {  // ideal gas: cp = cv0 + R
-           return (hyprop::F__CV_TV(st, T, kDiluteVolume) + hyprop::f__gascon()) / kMolarMass;
+           return (hyprop::F_CV_TV(st, T, kDiluteVolume) + hyprop::f_gascon()) / kMolarMass;
          }
-         const double x = hyprop::F__CP_PT(st, p, T) / kMolarMass;
+         const double x = hyprop::F_CP_PT(st, p, T) / kMolarMass;
          return st == 0 ? x : NAN;
        }},
       {"kConductivityValues", "W/(m K)",
        [](double p, double T) {
-         if (p == 0.0) return hyprop::F__LAMBDA_0_TX(T, 0.25);
+         if (p == 0.0) return hyprop::F_LAMBDA_0_TX(T, 0.25);
          int st = 0;
-         const double x = hyprop::F__LAMBDA_PT(st, p, T);
+         const double x = hyprop::F_LAMBDA_PT(st, p, T);
          return st == 0 ? x : NAN;
        }},
       {"kExpansionValues", "1/K",
        [](double p, double T) {
          if (p == 0.0) return 1.0 / T;  // ideal gas
          int st = 0;
-         const double x = hyprop::F__BP_PT(st, p, T);
+         const double x = hyprop::F_BP_PT(st, p, T);
          return st == 0 ? x : NAN;
        }},
   };

@@ -26,11 +26,11 @@
 #include <utility>
 #include <vector>
 
-#include "hyprop/BASE.h"
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/HELMHOLTZ.h"
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/constants.h"
 #include "hyprop/family.h"
+#include "hyprop/helmholtz_energy.h"
+#include "hyprop/units_and_messages.h"
+#include "hyprop/validity.h"
 
 namespace py = pybind11;
 
@@ -241,20 +241,21 @@ std::vector<std::string> routine_names;
         doc, py::arg(a), py::arg(b), py::kw_only(), py::arg("raw") = false);        \
   } while (false)
 
-// Equation-of-state routines of the export table: no failure values, results unscreened.
-#define HYPROP_BIND_EOS_1(m, f, a, doc)                                                    \
-  (m).def(                                                                                 \
-      #f,                                                                                  \
-      [](const Array& x) {                                                                 \
-        return vectorized<1>(#f, {x}, Screen::RAW, [](double u) { return hyprop::f(u); }); \
-      },                                                                                   \
+// Equation-of-state routines of the export table: no failure values, results unscreened. Python
+// offers them by their exported names (f__tau, ...); the C++ routines behind them are named f_tau, ....
+#define HYPROP_BIND_EOS_1(m, name, f, a, doc)                                                \
+  (m).def(                                                                                   \
+      name,                                                                                  \
+      [](const Array& x) {                                                                   \
+        return vectorized<1>(name, {x}, Screen::RAW, [](double u) { return hyprop::f(u); }); \
+      },                                                                                     \
       doc, py::arg(a))
-#define HYPROP_BIND_EOS_2(m, f, doc)                                                                       \
-  (m).def(                                                                                                 \
-      #f,                                                                                                  \
-      [](const Array& x, const Array& y) {                                                                 \
-        return vectorized<2>(#f, {x, y}, Screen::RAW, [](double u, double v) { return hyprop::f(u, v); }); \
-      },                                                                                                   \
+#define HYPROP_BIND_EOS_2(m, name, f, doc)                                                                   \
+  (m).def(                                                                                                   \
+      name,                                                                                                  \
+      [](const Array& x, const Array& y) {                                                                   \
+        return vectorized<2>(name, {x, y}, Screen::RAW, [](double u, double v) { return hyprop::f(u, v); }); \
+      },                                                                                                     \
       doc, py::arg("tau"), py::arg("delta"))
 
 // Character-coded routines: one code (first character, either case), one float.
@@ -479,15 +480,16 @@ PYBIND11_MODULE(_tavrin_hyprop, m) {
   HYPROP_BIND_1(m, DTSPDD, "P", "not available for hydrogen");
 
   // Equation-of-state routines of the export table (internal units; no failure values).
-  HYPROP_BIND_EOS_1(m, f__tau, "T", "reduced inverse temperature Tc/T (T in K)");
-  HYPROP_BIND_EOS_1(m, f__delta, "v", "reduced density 1/(v rho_c) of the molar volume v (m3/mol)");
+  HYPROP_BIND_EOS_1(m, "f__tau", f_tau, "T", "reduced inverse temperature Tc/T (T in K)");
+  HYPROP_BIND_EOS_1(m, "f__delta", f_delta, "v",
+                    "reduced density 1/(v rho_c) of the molar volume v (m3/mol)");
   m.def(
-      "f__gascon", []() { return hyprop::f__gascon(); }, "molar gas constant, J/(mol K)");
-  HYPROP_BIND_EOS_2(m, f__h, "h/(RT) at (tau, delta)");
-  HYPROP_BIND_EOS_2(m, f__s, "s/R at (tau, delta)");
-  HYPROP_BIND_EOS_2(m, f__cv, "cv/R at (tau, delta)");
-  HYPROP_BIND_EOS_2(m, f__phi_r_d, "residual d(phi_r)/d(delta) at (tau, delta)");
-  HYPROP_BIND_EOS_2(m, f__phi_r_td, "residual d2(phi_r)/d(delta)d(tau) at (tau, delta)");
+      "f__gascon", []() { return hyprop::f_gascon(); }, "molar gas constant, J/(mol K)");
+  HYPROP_BIND_EOS_2(m, "f__h", f_h, "h/(RT) at (tau, delta)");
+  HYPROP_BIND_EOS_2(m, "f__s", f_s, "s/R at (tau, delta)");
+  HYPROP_BIND_EOS_2(m, "f__cv", f_cv, "cv/R at (tau, delta)");
+  HYPROP_BIND_EOS_2(m, "f__phi_r_d", f_phi_r_d, "residual d(phi_r)/d(delta) at (tau, delta)");
+  HYPROP_BIND_EOS_2(m, "f__phi_r_td", f_phi_r_td, "residual d2(phi_r)/d(delta)d(tau) at (tau, delta)");
 
   m.attr("ROUTINES") = py::tuple(py::cast(routine_names));
 }

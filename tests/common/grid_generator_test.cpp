@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/property_grids.h"
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/PROPERTIES.h"
+#include "hyprop/constants.h"
+#include "hyprop/pt_properties.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -94,9 +94,9 @@ TEST_F(GeneratedGrids, ZeroDensityRowAndFilledCells) {
 TEST_F(GeneratedGrids, AgreesWithTheCoreBetweenGridPoints) {
   // 70 MPa, 288.15 K lies between grid columns: interpolation error of the density grid.
   int st = 0;
-  const double v = hyprop::F__V_PT(st, 7.0e7, 288.15);
+  const double v = hyprop::F_V_PT(st, 7.0e7, 288.15);
   ASSERT_EQ(st, 0);
-  const double rho = hyprop::F__MW() * 1.0e-3 / v;
+  const double rho = hyprop::F_MW() * 1.0e-3 / v;
   EXPECT_NEAR(density_pT(*data_, 7.0e7, 288.15), rho, 1e-4 * rho);
   EXPECT_NEAR(rho, 40.2, 0.1);  // 70 MPa, 15 degC hydrogen: about 40.2 kg/m3
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fueling/run_stop.h"
+#include "common/run_program.h"
 #include "tests/support/split_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/run_program.h"
 #include "fueling/fill_results.h"
 #include "fueling/ramp_search.h"
-#include "fueling/run_stop.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

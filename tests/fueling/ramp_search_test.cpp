@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fueling/run_stop.h"
+#include "common/run_program.h"
 
 namespace tavrin {
 namespace {

@@ -3,11 +3,10 @@
 target_sources(fueling_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/station_log_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/replay_run_test.cpp)
-target_link_libraries(fueling_tests PRIVATE tavrin_replay_core)
+target_link_libraries(fueling_tests PRIVATE tavrin::replay_core)
 
 add_executable(replay_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/replay_e2e_test.cpp)
-target_link_libraries(replay_e2e_tests PRIVATE GTest::gtest_main)
-target_include_directories(replay_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(replay_e2e_tests PRIVATE tavrin::test_support GTest::gtest_main)
 target_compile_definitions(replay_e2e_tests PRIVATE
   TAVRIN_OPTIMAL="$<TARGET_FILE:tavrin_optimal>"
   TAVRIN_REPLAY="$<TARGET_FILE:tavrin_replay>"
@@ -20,8 +19,7 @@ gtest_discover_tests(replay_e2e_tests PROPERTIES LABELS e2e)
 # End to end: fills through a small tank inlet line (fixtures in small_line/), in tavrin_replay and
 # tavrin_optimal.
 add_executable(small_line_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/small_line_e2e_test.cpp)
-target_link_libraries(small_line_e2e_tests PRIVATE GTest::gtest_main)
-target_include_directories(small_line_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(small_line_e2e_tests PRIVATE tavrin::test_support GTest::gtest_main)
 target_compile_definitions(small_line_e2e_tests PRIVATE
   TAVRIN_OPTIMAL="$<TARGET_FILE:tavrin_optimal>"
   TAVRIN_REPLAY="$<TARGET_FILE:tavrin_replay>"

@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "common/run_program.h"
 #include "fueling/fill_results.h"
 #include "fueling/fill_run.h"
 #include "fueling/replay_results.h"
-#include "fueling/run_stop.h"
 #include "tests/fueling/fill_fixture.h"
 #include "tests/support/split_text.h"
 

@@ -8,8 +8,7 @@ target_sources(fueling_tests PRIVATE
 # End to end: tavrin_optimal on the small example case, grids from tavrin_grids, result files
 # compared with the reference files in reference/.
 add_executable(fueling_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/fill_e2e_test.cpp)
-target_link_libraries(fueling_e2e_tests PRIVATE GTest::gtest_main)
-target_include_directories(fueling_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(fueling_e2e_tests PRIVATE tavrin::test_support GTest::gtest_main)
 target_compile_definitions(fueling_e2e_tests PRIVATE
   TAVRIN_OPTIMAL="$<TARGET_FILE:tavrin_optimal>"
   TAVRIN_GRIDS="$<TARGET_FILE:tavrin_grids>"

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/PROPERTIES.h"
+#include "hyprop/constants.h"
+#include "hyprop/pt_properties.h"
+#include "hyprop/saturation.h"
 #include "tests/hyprop/settings_fixture.h"
 
 namespace hyprop {
@@ -27,8 +28,8 @@ TEST_F(Family, ReferenceCases) {
   int status = 0;
   double vL = 0.0;
   double vV = 0.0;
-  const double h_298 = F__H_PT(status, 1.0e6, 298.15) / M * 1000.0;  // J/kg
-  const double p_triple = F__PS_T(status, 13.957, vL, vV);           // Pa
+  const double h_298 = F_H_PT(status, 1.0e6, 298.15) / M * 1000.0;  // J/kg
+  const double p_triple = F_PS_T(status, 13.957, vL, vV);           // Pa
   struct Case {
     const char* what;
     double got;

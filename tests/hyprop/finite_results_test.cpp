@@ -4,7 +4,7 @@
 // routines without one, over the states of the equation's range: 13.957 to 1000 K, from 1 kPa to
 // 2 GPa); and, as fixed cases, the states at which such a search found a NaN.
 //
-// USERFUNC, FUNC, KPAMES and f__gascon take or give integers or a constant and are not drawn here.
+// USERFUNC, FUNC, KPAMES and f_gascon take or give integers or a constant and are not drawn here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <string>
 
-#include "hyprop/BASE.h"
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/CORRELATIONS.h"
-#include "hyprop/HELMHOLTZ.h"
-#include "hyprop/TOOLBOX.h"
-#include "hyprop/T_UV.h"
+#include "hyprop/constants.h"
+#include "hyprop/energy_volume.h"
+#include "hyprop/explicit_correlations.h"
 #include "hyprop/family.h"
+#include "hyprop/helmholtz_energy.h"
+#include "hyprop/units_and_messages.h"
+#include "hyprop/validity.h"
 #include "tests/hyprop/settings_fixture.h"
 #include "tests/hyprop/value_sample.h"
 
@@ -63,7 +63,7 @@ class Tally {
   int bad_ = 0;
 };
 
-// Seeded states (p, T) over the range of I__VALID_PT: the value sample's distribution (pressures
+// Seeded states (p, T) over the range of I_VALID_PT: the value sample's distribution (pressures
 // log-uniform by decades from 1 Pa to 2 GPa, temperatures from the melting line to 1000 K, half
 // of them within 60 K of it).
 class PtStates {
@@ -81,8 +81,8 @@ class PtStates {
 // (below about 60 Pa the ideal-gas volume at 1000 K passes the 150 m3/mol the density solve
 // searches). False when either end has no volume.
 bool next_tv(PtStates& states, double& T, double& v) {
-  T = F__TMIN() + (F__TMAX() - F__TMIN()) * states.uniform();
-  const double v_dense = DVPT(F__PMAX(), std::max(T, F__TM_P(F__PMAX())));
+  T = F_TMIN() + (F_TMAX() - F_TMIN()) * states.uniform();
+  const double v_dense = DVPT(F_PMAX(), std::max(T, F_TM_P(F_PMAX())));
   const double v_dilute = DVPT(1000.0, T);
   if (is_failure_value(v_dense) || is_failure_value(v_dilute)) return false;
   v = v_dense * std::pow(v_dilute / v_dense, states.uniform());
@@ -128,8 +128,8 @@ TEST_F(FiniteResults, InverseRoutinesOfPressure) {
     PtStates states(20261215);
     for (int i = 0; i < kInverseStates; ++i) {
       const double p = states.next().p;
-      const double lo = c.forward(p, F__TM_P(p));
-      const double hi = c.forward(p, F__TMAX());
+      const double lo = c.forward(p, F_TM_P(p));
+      const double hi = c.forward(p, F_TMAX());
       const double x = states.uniform();
       if (is_failure_value(lo) || is_failure_value(hi)) continue;
       const double y = c.log_uniform ? lo * std::pow(hi / lo, x) : lo + (hi - lo) * x;
@@ -146,20 +146,20 @@ TEST_F(FiniteResults, RoutinesOfVolume) {
   Tally puv("DPUV");
   Tally ptv("DPTV");
   PtStates states(20261216);
-  const double kg = F__MW() * 0.001;  // kg/mol
+  const double kg = F_MW() * 0.001;  // kg/mol
   for (int i = 0; i < kStates; ++i) {
     double T = 0.0;
     double v = 0.0;
     if (!next_tv(states, T, v)) continue;
     int status = 0;
-    const double u = F__U_TV(status, T, v * kg) / kg;
+    const double u = F_U_TV(status, T, v * kg) / kg;
     tuv.check(DTUV(u, v), u, v);
     puv.check(DPUV(u, v), u, v);
     ptv.check(DPTV(T, v), T, v);
   }
 }
 
-// The dimensionless routines at tau and delta of the states (T, v), and f__tau, f__delta of them.
+// The dimensionless routines at tau and delta of the states (T, v), and f_tau, f_delta of them.
 TEST_F(FiniteResults, DimensionlessRoutines) {
   UNIT_PT = 0;
   using Reduced = double (*)(double, double);
@@ -167,11 +167,8 @@ TEST_F(FiniteResults, DimensionlessRoutines) {
     const char* name;
     Reduced routine;
   };
-  const Named routines[] = {{"f__h", f__h},
-                            {"f__s", f__s},
-                            {"f__cv", f__cv},
-                            {"f__phi_r_d", f__phi_r_d},
-                            {"f__phi_r_td", f__phi_r_td}};
+  const Named routines[] = {
+      {"f_h", f_h}, {"f_s", f_s}, {"f_cv", f_cv}, {"f_phi_r_d", f_phi_r_d}, {"f_phi_r_td", f_phi_r_td}};
   for (const Named& c : routines) {
     Tally tally(c.name);
     PtStates states(20261217);
@@ -179,20 +176,20 @@ TEST_F(FiniteResults, DimensionlessRoutines) {
       double T = 0.0;
       double v = 0.0;
       if (!next_tv(states, T, v)) continue;
-      const double tau = f__tau(T);
-      const double delta = f__delta(v * F__MW() * 0.001);
+      const double tau = f_tau(T);
+      const double delta = f_delta(v * F_MW() * 0.001);
       tally.check(c.routine(tau, delta), tau, delta);
     }
   }
-  Tally tau("f__tau");
-  Tally delta("f__delta");
+  Tally tau("f_tau");
+  Tally delta("f_delta");
   PtStates states(20261218);
   for (int i = 0; i < kStates; ++i) {
     double T = 0.0;
     double v = 0.0;
     if (!next_tv(states, T, v)) continue;
-    tau.check(f__tau(T), T, 0.0);
-    delta.check(f__delta(v * F__MW() * 0.001), v, 0.0);
+    tau.check(f_tau(T), T, 0.0);
+    delta.check(f_delta(v * F_MW() * 0.001), v, 0.0);
   }
 }
 

@@ -1,14 +1,14 @@
 # Tests of the exported layer: GoogleTest sources in hyprop_tests, the export-table check, a C program
 # against the public header and the shared library, and an installation check.
 target_sources(hyprop_tests PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/BASE_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/validity_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_units_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_messages_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_round_trip_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/family_single_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/finite_results_test.cpp)
-target_link_libraries(hyprop_tests PRIVATE hyprop_families)
+target_link_libraries(hyprop_tests PRIVATE tavrin::hyprop_families)
 
 # The sample of exported values that must keep their bits (value_sample.h), and the tool that writes it:
 #   hyprop_value_sample_write 2000 > tests/hyprop/value_sample.txt
@@ -16,7 +16,7 @@ target_sources(hyprop_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/value_sample_test.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/value_sample_test.cpp PROPERTIES
   COMPILE_DEFINITIONS HYPROP_VALUE_SAMPLE="${CMAKE_CURRENT_LIST_DIR}/value_sample.txt")
 add_executable(hyprop_value_sample_write ${CMAKE_CURRENT_LIST_DIR}/value_sample_write.cpp)
-target_link_libraries(hyprop_value_sample_write PRIVATE hyprop_families)
+target_link_libraries(hyprop_value_sample_write PRIVATE tavrin::hyprop_families tavrin::test_support)
 target_compile_options(hyprop_value_sample_write PRIVATE -ffp-contract=off)
 tavrin_warnings(hyprop_value_sample_write)
 
@@ -56,7 +56,7 @@ if(NOT WIN32)
 
   # A C program that includes the public header, links the shared library and calls it.
   add_executable(hyprop_c_api_test ${CMAKE_CURRENT_LIST_DIR}/c_api_test.c)
-  target_link_libraries(hyprop_c_api_test PRIVATE hyprop)
+  target_link_libraries(hyprop_c_api_test PRIVATE tavrin::hyprop)
   set_target_properties(hyprop_c_api_test PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
   tavrin_warnings(hyprop_c_api_test)
   add_test(NAME hyprop.c_api COMMAND hyprop_c_api_test)
@@ -68,7 +68,7 @@ if(NOT WIN32)
   # DLL test compares the DLL with it (HYPROP_VALUE_TABLE in hyprop/library.cmake), so the two builds
   # cannot drift apart.
   add_executable(hyprop_value_table_write ${CMAKE_CURRENT_LIST_DIR}/value_table_write.c)
-  target_link_libraries(hyprop_value_table_write PRIVATE hyprop)
+  target_link_libraries(hyprop_value_table_write PRIVATE tavrin::hyprop)
   set_target_properties(hyprop_value_table_write PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
   tavrin_warnings(hyprop_value_table_write)
   set(hyprop_value_table ${CMAKE_CURRENT_BINARY_DIR}/hyprop_values.txt)
@@ -82,8 +82,8 @@ if(NOT WIN32)
   # against the table; and the same checker given a table that drifted (a line moved to another unit
   # code), that misses an export, that has a malformed value, or that does not exist.
   add_executable(hyprop_so_load_test ${CMAKE_CURRENT_LIST_DIR}/so_load_test.c ${CMAKE_CURRENT_LIST_DIR}/load_checks.c)
-  target_include_directories(hyprop_so_load_test PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(hyprop_so_load_test PRIVATE ${CMAKE_DL_LIBS})
+  tavrin_include_root(hyprop_so_load_test PRIVATE hyprop)
+  target_link_libraries(hyprop_so_load_test PRIVATE tavrin::test_support ${CMAKE_DL_LIBS})
   set_target_properties(hyprop_so_load_test PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
   add_dependencies(hyprop_so_load_test hyprop)
   tavrin_warnings(hyprop_so_load_test)

@@ -1,13 +1,14 @@
 // Saturation line, phase tests and saturated-state routines.
+#include "hyprop/saturation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/CORRELATIONS.h"
-#include "hyprop/HELMHOLTZ.h"
-#include "hyprop/PROPERTIES.h"
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/constants.h"
+#include "hyprop/explicit_correlations.h"
+#include "hyprop/helmholtz_energy.h"
+#include "hyprop/units_and_messages.h"
 #include "tests/hyprop/tolerance.h"
 
 namespace hyprop {
@@ -18,12 +19,12 @@ using testing_support::Within;
 TEST(Saturation, AtTheCriticalPointWithoutIterating) {
   int status = 7;
   double vL = 0, vV = 0;
-  EXPECT_EQ(F__PS_T(status, F__TCRIT(), vL, vV), F__PCRIT());
+  EXPECT_EQ(F_PS_T(status, F_TCRIT(), vL, vV), F_PCRIT());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(vL, 1.0 / 15508.0);
   EXPECT_EQ(vV, 1.0 / 15508.0);
   status = 7;
-  EXPECT_EQ(F__TS_P(status, F__PCRIT(), vL, vV), F__TCRIT());
+  EXPECT_EQ(F_TS_P(status, F_PCRIT(), vL, vV), F_TCRIT());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(vL, 1.0 / 15508.0);
   EXPECT_EQ(vV, 1.0 / 15508.0);
@@ -32,11 +33,11 @@ TEST(Saturation, AtTheCriticalPointWithoutIterating) {
 TEST(Saturation, PressureAt20KFromTheEquationOfState) {
   int status = 7;
   double vL = 0, vV = 0;
-  const double ps = F__PS_T(status, 20.0, vL, vV);
+  const double ps = F_PS_T(status, 20.0, vL, vV);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Within(ps, 90.47e3, 0.0, 0.005e3));
   // The correlation is only the start value and differs visibly.
-  EXPECT_TRUE(Within(F__PS(20.0), 90.66e3, 0.0, 0.005e3));
+  EXPECT_TRUE(Within(F_PS(20.0), 90.66e3, 0.0, 0.005e3));
 }
 
 // At the solution both phases have the same pressure and Gibbs energy, and the solvers of T and p
@@ -46,16 +47,16 @@ TEST(Saturation, PhaseEquilibriumAndInverse) {
     SCOPED_TRACE(::testing::Message() << "T = " << T);
     int status = 7;
     double vL = 0, vV = 0;
-    const double ps = F__PS_T(status, T, vL, vV);
+    const double ps = F_PS_T(status, T, vL, vV);
     ASSERT_EQ(status, 0);
-    const double tau = f__tau(T), dL = f__delta(vL), dV = f__delta(vV);
+    const double tau = f_tau(T), dL = f_delta(vL), dV = f_delta(vV);
     EXPECT_LT(vL, vV);
-    EXPECT_TRUE(Within(GET__M(tau, dV), GET__M(tau, dL), 0.0, 1e-8));
-    EXPECT_TRUE(Within(GET__N(tau, dV), GET__N(tau, dL), 0.0, 1e-8));
+    EXPECT_TRUE(Within(GET_M(tau, dV), GET_M(tau, dL), 0.0, 1e-8));
+    EXPECT_TRUE(Within(GET_N(tau, dV), GET_N(tau, dL), 0.0, 1e-8));
     // Vapour pressure from its own density agrees with the liquid's (returned) pressure.
-    EXPECT_TRUE(Within(f__gascon() * T / vV * F__Z(tau, dV), ps, 1e-7, 0.0));
+    EXPECT_TRUE(Within(f_gascon() * T / vV * F_Z(tau, dV), ps, 1e-7, 0.0));
     double vL2 = 0, vV2 = 0;
-    const double Ts = F__TS_P(status, ps, vL2, vV2);
+    const double Ts = F_TS_P(status, ps, vL2, vV2);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(Within(Ts, T, 1e-7, 0.0));
     EXPECT_TRUE(Within(vL2, vL, 1e-5, 0.0));
@@ -69,11 +70,10 @@ TEST(Saturation, BelowTheTriplePoint) {
   for (double T : {10.0, 12.0, 13.5}) {
     int status = 7;
     double vL = 0, vV = 0;
-    F__PS_T(status, T, vL, vV);
+    F_PS_T(status, T, vL, vV);
     EXPECT_EQ(status, 0) << T;
-    const double tau = f__tau(T), dL = f__delta(vL), dV = f__delta(vV);
-    EXPECT_LT(std::fabs(GET__M(tau, dV) - GET__M(tau, dL)) + std::fabs(GET__N(tau, dV) - GET__N(tau, dL)),
-              1e-8)
+    const double tau = f_tau(T), dL = f_delta(vL), dV = f_delta(vV);
+    EXPECT_LT(std::fabs(GET_M(tau, dV) - GET_M(tau, dL)) + std::fabs(GET_N(tau, dV) - GET_N(tau, dL)), 1e-8)
         << T;
   }
 }
@@ -84,10 +84,10 @@ TEST(Saturation, ClapeyronRelation) {
     int status = 0;
     double vL, vV, hL, hV, sL, sV, a, b;
     const double dT = 1.0e-3;
-    const double slope = (F__PS_T(status, T + dT, a, b) - F__PS_T(status, T - dT, a, b)) / (2 * dT);
-    S__VS_T(status, T, vL, vV);
-    S__HS_T(status, T, hL, hV);
-    S__SS_T(status, T, sL, sV);
+    const double slope = (F_PS_T(status, T + dT, a, b) - F_PS_T(status, T - dT, a, b)) / (2 * dT);
+    S_VS_T(status, T, vL, vV);
+    S_HS_T(status, T, hL, hV);
+    S_SS_T(status, T, sL, sV);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(Within(slope, (hV - hL) / (T * (vV - vL)), 1e-5, 0.0));
     EXPECT_TRUE(Within(sV - sL, (hV - hL) / T, 1e-9, 0.0));
@@ -104,24 +104,21 @@ TEST(Saturation, SaturatedStateRoutines) {
     double (*combination)(double T, double v);
   };
   const Pair pairs[] = {
-      {"VS", S__VS_T, S__VS_P, [](double, double v) { return v; }},
-      {"HS", S__HS_T, S__HS_P,
-       [](double T, double v) { return f__gascon() * T * f__h(f__tau(T), f__delta(v)); }},
-      {"SS", S__SS_T, S__SS_P, [](double T, double v) { return f__gascon() * f__s(f__tau(T), f__delta(v)); }},
-      {"CVS", S__CVS_T, S__CVS_P,
-       [](double T, double v) { return f__gascon() * f__cv(f__tau(T), f__delta(v)); }},
-      {"CPS", S__CPS_T, S__CPS_P,
-       [](double T, double v) { return f__gascon() * F__CP(f__tau(T), f__delta(v)); }},
-      {"WS", S__WS_T, S__WS_P,
+      {"VS", S_VS_T, S_VS_P, [](double, double v) { return v; }},
+      {"HS", S_HS_T, S_HS_P, [](double T, double v) { return f_gascon() * T * f_h(f_tau(T), f_delta(v)); }},
+      {"SS", S_SS_T, S_SS_P, [](double T, double v) { return f_gascon() * f_s(f_tau(T), f_delta(v)); }},
+      {"CVS", S_CVS_T, S_CVS_P, [](double T, double v) { return f_gascon() * f_cv(f_tau(T), f_delta(v)); }},
+      {"CPS", S_CPS_T, S_CPS_P, [](double T, double v) { return f_gascon() * F_CP(f_tau(T), f_delta(v)); }},
+      {"WS", S_WS_T, S_WS_P,
        [](double T, double v) {
-         return std::sqrt(F__W(f__tau(T), f__delta(v)) * f__gascon() * T / 2.01594 * 1000.0);
+         return std::sqrt(F_W(f_tau(T), f_delta(v)) * f_gascon() * T / 2.01594 * 1000.0);
        }},
-      {"KPS", S__KPS_T, S__KPS_P, [](double T, double v) { return F__KP(f__tau(T), f__delta(v)); }},
+      {"KPS", S_KPS_T, S_KPS_P, [](double T, double v) { return F_KP(f_tau(T), f_delta(v)); }},
   };
   for (double T : {16.0, 22.0, 29.0}) {
     int status = 7;
     double vL, vV;
-    const double ps = F__PS_T(status, T, vL, vV);
+    const double ps = F_PS_T(status, T, vL, vV);
     for (const Pair& r : pairs) {
       SCOPED_TRACE(::testing::Message() << r.name << " at T = " << T);
       double yL = 0, yV = 0;
@@ -143,20 +140,20 @@ TEST(Saturation, SaturatedStateRoutines) {
 TEST(Saturation, PhaseTests) {
   int status = 0;
   double vL, vV;
-  const double ps = F__PS_T(status, 20.0, vL, vV);
-  EXPECT_EQ(I__PHASE_PT(ps * 1.01, 20.0), 1);
-  EXPECT_EQ(I__PHASE_PT(ps, 20.0), 2);
-  EXPECT_EQ(I__PHASE_PT(ps * 0.99, 20.0), 3);
+  const double ps = F_PS_T(status, 20.0, vL, vV);
+  EXPECT_EQ(I_PHASE_PT(ps * 1.01, 20.0), 1);
+  EXPECT_EQ(I_PHASE_PT(ps, 20.0), 2);
+  EXPECT_EQ(I_PHASE_PT(ps * 0.99, 20.0), 3);
   for (double p : {0.0, 1.0e5, 1.0e8}) {
-    EXPECT_EQ(I__PHASE_PT(p, F__TCRIT()), 4) << p;
-    EXPECT_EQ(I__PHASE_PT(p, 300.0), 4) << p;
+    EXPECT_EQ(I_PHASE_PT(p, F_TCRIT()), 4) << p;
+    EXPECT_EQ(I_PHASE_PT(p, 300.0), 4) << p;
   }
-  EXPECT_EQ(I__PHASE_TV(20.0, vL), 1);
-  EXPECT_EQ(I__PHASE_TV(20.0, 0.5 * vL), 1);
-  EXPECT_EQ(I__PHASE_TV(20.0, 0.5 * (vL + vV)), 2);
-  EXPECT_EQ(I__PHASE_TV(20.0, vV), 3);
-  EXPECT_EQ(I__PHASE_TV(20.0, 2 * vV), 3);
-  EXPECT_EQ(I__PHASE_TV(F__TCRIT(), 0.5 * (vL + vV)), 4);
+  EXPECT_EQ(I_PHASE_TV(20.0, vL), 1);
+  EXPECT_EQ(I_PHASE_TV(20.0, 0.5 * vL), 1);
+  EXPECT_EQ(I_PHASE_TV(20.0, 0.5 * (vL + vV)), 2);
+  EXPECT_EQ(I_PHASE_TV(20.0, vV), 3);
+  EXPECT_EQ(I_PHASE_TV(20.0, 2 * vV), 3);
+  EXPECT_EQ(I_PHASE_TV(F_TCRIT(), 0.5 * (vL + vV)), 4);
 }
 
 // Close below Tc the liquid (full sum) and vapour (virial form) branches of the residual part do not
@@ -165,17 +162,17 @@ TEST(Saturation, PhaseTests) {
 TEST(Saturation, NoConvergenceCloseToTheCriticalPoint) {
   int status = 7;
   double vL = 0, vV = 0;
-  const double ps = F__PS_T(status, 33.0, vL, vV);
+  const double ps = F_PS_T(status, 33.0, vL, vV);
   EXPECT_EQ(status, -1);
   double p0, vL0, vV0;
-  S__PSAT_INIT(33.0, p0, vL0, vV0);
+  S_PSAT_INIT(33.0, p0, vL0, vV0);
   EXPECT_EQ(vL, vL0);
   EXPECT_EQ(vV, vV0);
   EXPECT_EQ(ps, p0);
   // Routines built on the saturation solve pass its status on.
   double hL = 0, hV = 0;
   status = 7;
-  S__HS_T(status, 33.0, hL, hV);
+  S_HS_T(status, 33.0, hL, hV);
   EXPECT_EQ(status, -1);
 }
 
@@ -186,10 +183,10 @@ TEST(Saturation, NoConvergenceCloseToTheCriticalPoint) {
 TEST(Saturation, CollapsedDensitiesAreNoConvergence) {
   int status = 7;
   double vL = 0, vV = 0;
-  const double ps = F__PS_T(status, 32.8, vL, vV);
+  const double ps = F_PS_T(status, 32.8, vL, vV);
   EXPECT_EQ(status, -1);
   double p0, vL0, vV0;
-  S__PSAT_INIT(32.8, p0, vL0, vV0);
+  S_PSAT_INIT(32.8, p0, vL0, vV0);
   EXPECT_EQ(vL, vL0);
   EXPECT_EQ(vV, vV0);
   EXPECT_EQ(ps, p0);
@@ -199,22 +196,22 @@ TEST(Saturation, CollapsedDensitiesAreNoConvergence) {
   for (int k = 0; k < 645; ++k) {  // up to 33.144 K; Tc itself returns pc without iterating
     const double T = 32.5 + 0.001 * k;
     status = 7;
-    const double p = F__PS_T(status, T, vL, vV);
+    const double p = F_PS_T(status, T, vL, vV);
     if (status != 0) continue;
     ++reported;
     EXPECT_GT(vV, 2.0 * vL) << T;
-    EXPECT_LT(p, F__PCRIT()) << T;
+    EXPECT_LT(p, F_PCRIT()) << T;
     EXPECT_GT(p, previous) << T;
     previous = p;
   }
   EXPECT_GT(reported, 100) << "the scan shows solutions, not only failures";
 }
 
-// Close below pc the bisection of F__TS_P probes temperatures where the saturation solve fails (it
+// Close below pc the bisection of F_TS_P probes temperatures where the saturation solve fails (it
 // converges up to 32.5804 K and again on 32.6169-32.7134 K). A failed probe counts as too hot, so the
 // search goes on below it: 1.175 MPa and 1.19 MPa find their saturation temperatures. Where no probe
 // of the search converges near the answer (1.17894-1.18586 MPa, and from 1.19945 MPa to just below pc)
-// F__TS_P fails as a whole, with status -1 and result 0, instead of answering with an undefined
+// F_TS_P fails as a whole, with status -1 and result 0, instead of answering with an undefined
 // pressure.
 TEST(Saturation, TemperatureSearchCloseBelowTheCriticalPressure) {
   struct Case {
@@ -229,7 +226,7 @@ TEST(Saturation, TemperatureSearchCloseBelowTheCriticalPressure) {
     SCOPED_TRACE(::testing::Message() << "p = " << c.p << " Pa");
     int status = 7;
     double vL = 0, vV = 0;
-    const double T = F__TS_P(status, c.p, vL, vV);
+    const double T = F_TS_P(status, c.p, vL, vV);
     if (c.T == 0.0) {
       EXPECT_EQ(status, -1);
       EXPECT_EQ(T, 0.0);
@@ -238,7 +235,7 @@ TEST(Saturation, TemperatureSearchCloseBelowTheCriticalPressure) {
     ASSERT_EQ(status, 0);
     EXPECT_TRUE(Within(T, c.T, 0.0, 0.000005));
     double vL2 = 0, vV2 = 0;
-    const double ps = F__PS_T(status, T, vL2, vV2);
+    const double ps = F_PS_T(status, T, vL2, vV2);
     ASSERT_EQ(status, 0);
     EXPECT_LT(std::fabs(ps / c.p - 1.0), 1.0e-8);
     EXPECT_EQ(vL, vL2);
@@ -254,10 +251,10 @@ TEST(Saturation, TemperatureSearchStopsOnTheRelativePressureTest) {
     SCOPED_TRACE(::testing::Message() << "p = " << p << " Pa");
     int status = 7;
     double vL = 0, vV = 0;
-    const double T = F__TS_P(status, p, vL, vV);
+    const double T = F_TS_P(status, p, vL, vV);
     ASSERT_EQ(status, 0);
     double vL2 = 0, vV2 = 0;
-    const double ps = F__PS_T(status, T, vL2, vV2);
+    const double ps = F_PS_T(status, T, vL2, vV2);
     ASSERT_EQ(status, 0);
     EXPECT_LT(std::fabs(ps / p - 1.0), 1.0e-8);
     EXPECT_EQ(vL, vL2);

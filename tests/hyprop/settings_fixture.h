@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/units_and_messages.h"
 
 namespace hyprop::testing {
 

@@ -12,11 +12,11 @@
 #include <array>
 #include <cstdint>
 
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/CORRELATIONS.h"
-#include "hyprop/HELMHOLTZ.h"
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/constants.h"
+#include "hyprop/explicit_correlations.h"
 #include "hyprop/family.h"
+#include "hyprop/helmholtz_energy.h"
+#include "hyprop/units_and_messages.h"
 
 namespace hyprop::sample {
 
@@ -56,10 +56,10 @@ inline Row next_state(Sequence& seq) {
   constexpr double kDecades[9] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   Row r;
   r.p = (1.0 + 9.0 * seq.uniform()) * kDecades[seq.next() % 9];
-  if (seq.next() % 100 == 0) r.p = F__PCRIT();
-  if (r.p > F__PMAX()) r.p = F__PMAX();
-  const double Tm = F__TM_P(r.p);
-  const double Tmax = seq.next() % 2 == 0 ? F__TMAX() : (Tm + 60.0 < F__TMAX() ? Tm + 60.0 : F__TMAX());
+  if (seq.next() % 100 == 0) r.p = F_PCRIT();
+  if (r.p > F_PMAX()) r.p = F_PMAX();
+  const double Tm = F_TM_P(r.p);
+  const double Tmax = seq.next() % 2 == 0 ? F_TMAX() : (Tm + 60.0 < F_TMAX() ? Tm + 60.0 : F_TMAX());
   r.T = Tm + (Tmax - Tm) * seq.uniform();
   return r;
 }
@@ -68,8 +68,8 @@ inline Row next_state(Sequence& seq) {
 inline void compute(Row& r) {
   const double p = r.p, T = r.T;
   const double h = DHPT(p, T), s = DSPT(p, T), u = DUPT(p, T), v = DVPT(p, T);
-  const double tau = f__tau(T);
-  const double delta = f__delta(v * F__MW() * 0.001);
+  const double tau = f_tau(T);
+  const double delta = f_delta(v * F_MW() * 0.001);
   r.values = {DALMPT(p, T),
               DAMUPT(p, T),
               DBPPT(p, T),
@@ -86,11 +86,11 @@ inline void compute(Row& r) {
               DTUV(u, v),
               DPUV(u, v),
               DPTV(T, v),
-              f__h(tau, delta),
-              f__s(tau, delta),
-              f__cv(tau, delta),
-              f__phi_r_d(tau, delta),
-              f__phi_r_td(tau, delta)};
+              f_h(tau, delta),
+              f_s(tau, delta),
+              f_cv(tau, delta),
+              f_phi_r_d(tau, delta),
+              f_phi_r_td(tau, delta)};
 }
 
 // The seed of the committed sample.

@@ -5,16 +5,16 @@
 namespace hyprop {
 
 // Estimated saturation pressure, Pa (pc at T = Tc).
-double F__PS(double T);
+double F_PS(double T);
 // Estimated saturated liquid density, mol/m3.
-double F__RHOD(double T);
+double F_RHOD(double T);
 // Estimated saturated vapour density, mol/m3.
-double F__RHODD(double T);
-// Start values of the saturation solver: p = F__PS(T), vL = 1/F__RHOD(T), vV = 1/F__RHODD(T).
-void S__PSAT_INIT(double T, double& p, double& vL, double& vV);
+double F_RHODD(double T);
+// Start values of the saturation solver: p = F_PS(T), vL = 1/F_RHOD(T), vV = 1/F_RHODD(T).
+void S_PSAT_INIT(double T, double& p, double& vL, double& vV);
 // Melting pressure, Pa: high branch for T > 22 K, low branch otherwise.
-double F__PM_T(double T);
+double F_PM_T(double T);
 // Melting temperature, K: high branch for p > 31676657.717 Pa, low branch otherwise.
-double F__TM_P(double p);
+double F_TM_P(double p);
 
 }  // namespace hyprop

@@ -4,8 +4,8 @@
 namespace hyprop {
 
 // Second virial coefficient, m3/mol; status = 0.
-double F__B_T(int& status, double T);
+double F_B_T(int& status, double T);
 // Third virial coefficient, m6/mol2; status = 0.
-double F__C_T(int& status, double T);
+double F_C_T(int& status, double T);
 
 }  // namespace hyprop

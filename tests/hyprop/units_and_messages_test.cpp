@@ -1,4 +1,4 @@
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/units_and_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@ namespace hyprop {
 namespace {
 
 TEST(Toolbox, ReducedVariables) {
-  EXPECT_EQ(f__tau(33.145), 1.0);
-  EXPECT_EQ(f__delta(1.0 / 15508.0), 1.0);
-  EXPECT_DOUBLE_EQ(f__tau(300.0), 33.145 / 300.0);
-  EXPECT_DOUBLE_EQ(f__delta(5.0e-5), 1.0 / (5.0e-5 * 15508.0));
-  // F__TEMP and F__VOLUME invert f__tau and f__delta.
-  EXPECT_DOUBLE_EQ(F__TEMP(f__tau(250.0)), 250.0);
-  EXPECT_DOUBLE_EQ(F__VOLUME(f__delta(3.0e-4)), 3.0e-4);
+  EXPECT_EQ(f_tau(33.145), 1.0);
+  EXPECT_EQ(f_delta(1.0 / 15508.0), 1.0);
+  EXPECT_DOUBLE_EQ(f_tau(300.0), 33.145 / 300.0);
+  EXPECT_DOUBLE_EQ(f_delta(5.0e-5), 1.0 / (5.0e-5 * 15508.0));
+  // F_TEMP and F_VOLUME invert f_tau and f_delta.
+  EXPECT_DOUBLE_EQ(F_TEMP(f_tau(250.0)), 250.0);
+  EXPECT_DOUBLE_EQ(F_VOLUME(f_delta(3.0e-4)), 3.0e-4);
 }
 
 TEST(Toolbox, PressureAndTemperatureUnitCodes) {
@@ -31,10 +31,10 @@ TEST(Toolbox, PressureAndTemperatureUnitCodes) {
       {0, 1.0e5, 1.0e5, 20.0, 20.0}, {4, 1.0e5, 1.0e5, 20.0, 20.0}, {-7, 1.0e5, 1.0e5, 20.0, 20.0},
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(F__IN_P(c.code, c.p_in), c.p_pa) << "code " << c.code;
-    EXPECT_DOUBLE_EQ(F__OUT_P(c.code, c.p_pa), c.p_in) << "code " << c.code;
-    EXPECT_DOUBLE_EQ(F__IN_T(c.code, c.t_in), c.t_k) << "code " << c.code;
-    EXPECT_DOUBLE_EQ(F__OUT_T(c.code, c.t_k), c.t_in) << "code " << c.code;
+    EXPECT_DOUBLE_EQ(F_IN_P(c.code, c.p_in), c.p_pa) << "code " << c.code;
+    EXPECT_DOUBLE_EQ(F_OUT_P(c.code, c.p_pa), c.p_in) << "code " << c.code;
+    EXPECT_DOUBLE_EQ(F_IN_T(c.code, c.t_in), c.t_k) << "code " << c.code;
+    EXPECT_DOUBLE_EQ(F_OUT_T(c.code, c.t_k), c.t_in) << "code " << c.code;
   }
 }
 
@@ -46,11 +46,11 @@ TEST(Toolbox, InitialSettings) {
 
 TEST(Toolbox, SpecificQuantityConversions) {
   // Per kilogram (code 1) uses M = 2.01594 g/mol; any other code means per kilomole.
-  EXPECT_DOUBLE_EQ(F__OUT_A(1, 1.0), 1000.0 / 2.01594);
-  EXPECT_NEAR(F__OUT_A(1, 1.0), 496.05, 0.005);
-  EXPECT_DOUBLE_EQ(F__IN_A(1, 1000.0 / 2.01594), 1.0);
-  EXPECT_DOUBLE_EQ(F__OUT_A(2, 1.0), 1000.0);
-  EXPECT_DOUBLE_EQ(F__IN_A(0, 1000.0), 1.0);
+  EXPECT_DOUBLE_EQ(F_OUT_A(1, 1.0), 1000.0 / 2.01594);
+  EXPECT_NEAR(F_OUT_A(1, 1.0), 496.05, 0.005);
+  EXPECT_DOUBLE_EQ(F_IN_A(1, 1000.0 / 2.01594), 1.0);
+  EXPECT_DOUBLE_EQ(F_OUT_A(2, 1.0), 1000.0);
+  EXPECT_DOUBLE_EQ(F_IN_A(0, 1000.0), 1.0);
 }
 
 TEST(Toolbox, ValidityCheckBoundsAreInside) {
@@ -67,7 +67,7 @@ TEST(Toolbox, ValidityCheckBoundsAreInside) {
       {1, 2, 1.2965e6, 1}, {1, 3, 1.5e6, 0},    {1, 1, nan, 1},        {2, 2, nan, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(I__VALIDITY_CHECK(c.quantity, c.range, c.x), c.want)
+    EXPECT_EQ(I_VALIDITY_CHECK(c.quantity, c.range, c.x), c.want)
         << "quantity " << c.quantity << " range " << c.range << " x " << c.x;
   }
 }
@@ -97,25 +97,25 @@ std::string captured(F f) {
 }
 
 TEST(Toolbox, MessageTextsWordForWord) {
-  EXPECT_EQ(captured([] { S__NO_CONVERGENCE(1, "DHPT                "); }),
+  EXPECT_EQ(captured([] { S_NO_CONVERGENCE(1, "DHPT                "); }),
             " **** NO CONVERGENCE AT DHPT ****\n");
-  EXPECT_EQ(captured([] { S__INVALID_ARGUMENTS(1, "DHPT                ", 'P', -1.0); }),
+  EXPECT_EQ(captured([] { S_INVALID_ARGUMENTS(1, "DHPT                ", 'P', -1.0); }),
             "**** OUT OF RANGE AT DHPT FOR H2 WHEN P = -0.1000000E+01  ****\n");
-  EXPECT_EQ(captured([] { S__INVALID_ARGUMENTS(1, "DHPT", 'T', 1000.0); }),
+  EXPECT_EQ(captured([] { S_INVALID_ARGUMENTS(1, "DHPT", 'T', 1000.0); }),
             "**** OUT OF RANGE AT DHPT FOR H2 WHEN T =  0.1000000E+04  ****\n");
-  EXPECT_EQ(captured([] { S__INVALID_CHARACTER(1, "DCRP", 'q'); }),
+  EXPECT_EQ(captured([] { S_INVALID_CHARACTER(1, "DCRP", 'q'); }),
             " **** INVALID CHARATER ARGUMENT \"q\" AT DCRP FOR H2 ****\n");
-  EXPECT_EQ(captured([] { S__FUNCTION_UNAVAILABLE(1, "DAIPPT              "); }),
+  EXPECT_EQ(captured([] { S_FUNCTION_UNAVAILABLE(1, "DAIPPT              "); }),
             " **** FUNCTION DAIPPT UNAVAILABLE FOR H2 ****\n");
 }
 
 TEST(Toolbox, MessagesAreSilentUnlessTheSwitchIsOne) {
   for (int sw : {0, 2, -1}) {
     EXPECT_EQ(captured([sw] {
-                S__NO_CONVERGENCE(sw, "DHPT");
-                S__INVALID_ARGUMENTS(sw, "DHPT", 'P', -1.0);
-                S__INVALID_CHARACTER(sw, "DCRP", 'q');
-                S__FUNCTION_UNAVAILABLE(sw, "DAIPPT");
+                S_NO_CONVERGENCE(sw, "DHPT");
+                S_INVALID_ARGUMENTS(sw, "DHPT", 'P', -1.0);
+                S_INVALID_CHARACTER(sw, "DCRP", 'q');
+                S_FUNCTION_UNAVAILABLE(sw, "DAIPPT");
               }),
               "")
         << "switch " << sw;

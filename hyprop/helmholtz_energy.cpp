@@ -1,10 +1,10 @@
-#include "hyprop/HELMHOLTZ.h"
+#include "hyprop/helmholtz_energy.h"
 
 #include <array>
 #include <cmath>
 
 #include "crmath/crmath.h"
-#include "hyprop/CONSTANTS.h"
+#include "hyprop/constants.h"
 
 namespace hyprop {
 
@@ -40,7 +40,7 @@ double int_pow(double x, double n) {
 }
 
 // Critical density in mol/dm3: r*delta is the density in the unit of the virial coefficients.
-constexpr double kR = F__RHOCRIT() * 0.001;
+constexpr double kR = F_RHOCRIT() * 0.001;
 
 bool use_full_sum(double tau, double delta) {
   return tau > 1.0 && delta > 1.0;
@@ -323,7 +323,7 @@ double EosPoint::h() {
   return tau() * (terms_.phi0_t() + phi_r(ResidualTerm::t)) + 1.0 + delta_ * phi_r(ResidualTerm::d);
 }
 double EosPoint::s() {
-  return tau() * (terms_.phi0_t() + phi_r(ResidualTerm::t)) - F__PHI_0(tau(), delta_) -
+  return tau() * (terms_.phi0_t() + phi_r(ResidualTerm::t)) - F_PHI_0(tau(), delta_) -
          phi_r(ResidualTerm::phi);
 }
 double EosPoint::cv() {
@@ -360,21 +360,21 @@ double EosPoint::u() {
 // ---------------------------------------------------------------------------------------------
 // The routines of one call, each on its own terms
 
-void S__VIRIAL(double tau, double& B, double& C, double& D) {
+void S_VIRIAL(double tau, double& B, double& C, double& D) {
   const VirialCoefficients v = virial_coefficients(tau, tavrin::cr::exp(tau));
   B = v.B;
   C = v.C;
   D = v.D;
 }
 
-void S__VIRIAL_T(double tau, double& B, double& C, double& D) {
+void S_VIRIAL_T(double tau, double& B, double& C, double& D) {
   const VirialCoefficients v = virial_coefficients_t(tau, tavrin::cr::exp(tau));
   B = v.B;
   C = v.C;
   D = v.D;
 }
 
-void S__VIRIAL_TT(double tau, double& B, double& C, double& D) {
+void S_VIRIAL_TT(double tau, double& B, double& C, double& D) {
   const VirialCoefficients v = virial_coefficients_tt(tau, tavrin::cr::exp(tau));
   B = v.B;
   C = v.C;
@@ -392,24 +392,24 @@ double phi_r_virial(ResidualTerm term, double tau, double delta) {
   return virial_form(term, terms, delta);
 }
 
-double F__PHI_0(double tau, double delta) {
+double F_PHI_0(double tau, double delta) {
   double sum = tavrin::cr::log(delta) + AI[0] + AI[1] * tau + AI[2] * tavrin::cr::log(tau);
   for (std::size_t k = 3; k <= 7; ++k) sum += AI[k] * tavrin::cr::log(tavrin::cr::exp(ANI[k] * tau) - 1.0);
   return sum;
 }
-double F__PHI_0_D(double /*tau*/, double delta) {
+double F_PHI_0_D(double /*tau*/, double delta) {
   return 1.0 / delta;
 }
-double F__PHI_0_DD(double /*tau*/, double delta) {
+double F_PHI_0_DD(double /*tau*/, double delta) {
   return -1.0 / (delta * delta);
 }
-double F__PHI_0_TD(double /*tau*/, double /*delta*/) {
+double F_PHI_0_TD(double /*tau*/, double /*delta*/) {
   return 0.0;
 }
-double F__PHI_0_T(double tau, double /*delta*/) {
+double F_PHI_0_T(double tau, double /*delta*/) {
   return TauTerms(tau).phi0_t();
 }
-double F__PHI_0_TT(double tau, double /*delta*/) {
+double F_PHI_0_TT(double tau, double /*delta*/) {
   return TauTerms(tau).phi0_tt();
 }
 
@@ -427,59 +427,59 @@ double at(double tau, double delta) {
 }
 }  // namespace
 
-double F__PHI(double tau, double delta) {
-  return F__PHI_0(tau, delta) + F__PHI_R(tau, delta);
+double F_PHI(double tau, double delta) {
+  return F_PHI_0(tau, delta) + F_PHI_R(tau, delta);
 }
-double F__PHI_R(double tau, double delta) {
+double F_PHI_R(double tau, double delta) {
   return residual(ResidualTerm::phi, tau, delta);
 }
-double f__phi_r_d(double tau, double delta) {
+double f_phi_r_d(double tau, double delta) {
   return residual(ResidualTerm::d, tau, delta);
 }
-double F__PHI_R_T(double tau, double delta) {
+double F_PHI_R_T(double tau, double delta) {
   return residual(ResidualTerm::t, tau, delta);
 }
-double F__PHI_R_DD(double tau, double delta) {
+double F_PHI_R_DD(double tau, double delta) {
   return residual(ResidualTerm::dd, tau, delta);
 }
-double F__PHI_R_TT(double tau, double delta) {
+double F_PHI_R_TT(double tau, double delta) {
   return residual(ResidualTerm::tt, tau, delta);
 }
-double f__phi_r_td(double tau, double delta) {
+double f_phi_r_td(double tau, double delta) {
   return residual(ResidualTerm::dt, tau, delta);
 }
 
-double F__Z(double tau, double delta) {
+double F_Z(double tau, double delta) {
   return at<&EosPoint::z>(tau, delta);
 }
-double f__h(double tau, double delta) {
+double f_h(double tau, double delta) {
   return at<&EosPoint::h>(tau, delta);
 }
-double f__s(double tau, double delta) {
+double f_s(double tau, double delta) {
   return at<&EosPoint::s>(tau, delta);
 }
-double f__cv(double tau, double delta) {
+double f_cv(double tau, double delta) {
   return at<&EosPoint::cv>(tau, delta);
 }
-double F__CP(double tau, double delta) {
+double F_CP(double tau, double delta) {
   return at<&EosPoint::cp>(tau, delta);
 }
-double F__W(double tau, double delta) {
+double F_W(double tau, double delta) {
   return at<&EosPoint::w>(tau, delta);
 }
-double F__MU(double tau, double delta) {
+double F_MU(double tau, double delta) {
   return at<&EosPoint::mu>(tau, delta);
 }
-double F__BP(double tau, double delta) {
+double F_BP(double tau, double delta) {
   return at<&EosPoint::bp>(tau, delta);
 }
-double F__BT(double tau, double delta) {
+double F_BT(double tau, double delta) {
   return at<&EosPoint::bt>(tau, delta);
 }
-double F__KP(double tau, double delta) {
+double F_KP(double tau, double delta) {
   return at<&EosPoint::kp>(tau, delta);
 }
-double F__BV(double tau, double delta) {
+double F_BV(double tau, double delta) {
   return at<&EosPoint::bv>(tau, delta);
 }
 

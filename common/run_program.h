@@ -1,17 +1,15 @@
-// The fueling simulator's exception for a run that cannot go on: a guard of the ramp-rate search
-// or the fill loop, or a result file that cannot be written.
+// The exception for a run that cannot go on (a guard of the fueling simulator's ramp-rate search or
+// fill loop, or a result file that cannot be written) and run_program, the exit statuses of the
+// programs that run the fueling model (tavrin_optimal, tavrin_replay and the profile training run).
 #pragma once
 
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
-#include <string>
 
 #include "common/input_error.h"
 
 namespace tavrin {
-
-struct FillState;
 
 // Thrown when the sweep must stop: a fill run that passes the simulated-time limit, a sweep point
 // that needs more fill runs than allowed, or a result file that cannot be created or written. The message
@@ -20,9 +18,6 @@ struct FillState;
 struct RunStop : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// "Tprecool -40.0 C, fill run #7" for the current sweep point and run.
-std::string run_context(const FillState& s);
 
 // The exit statuses of the fueling programs around their body: its own status, or 1 for an input
 // error, 2 for a stopped run, 3 for any other failure (prefixed with the program's name), each with

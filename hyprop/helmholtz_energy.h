@@ -13,41 +13,41 @@
 namespace hyprop {
 
 // Virial coefficients B, C, D of the virial form and their first and second tau-derivatives.
-void S__VIRIAL(double tau, double& B, double& C, double& D);
-void S__VIRIAL_T(double tau, double& B, double& C, double& D);
-void S__VIRIAL_TT(double tau, double& B, double& C, double& D);
+void S_VIRIAL(double tau, double& B, double& C, double& D);
+void S_VIRIAL_T(double tau, double& B, double& C, double& D);
+void S_VIRIAL_TT(double tau, double& B, double& C, double& D);
 
 // phi0 + phir.
-double F__PHI(double tau, double delta);
+double F_PHI(double tau, double delta);
 // Ideal-gas part and its derivatives.
-double F__PHI_0(double tau, double delta);
-double F__PHI_0_D(double tau, double delta);   // 1/delta
-double F__PHI_0_DD(double tau, double delta);  // -1/delta^2
-double F__PHI_0_TD(double tau, double delta);  // 0
-double F__PHI_0_T(double tau, double delta);
-double F__PHI_0_TT(double tau, double delta);
+double F_PHI_0(double tau, double delta);
+double F_PHI_0_D(double tau, double delta);   // 1/delta
+double F_PHI_0_DD(double tau, double delta);  // -1/delta^2
+double F_PHI_0_TD(double tau, double delta);  // 0
+double F_PHI_0_T(double tau, double delta);
+double F_PHI_0_TT(double tau, double delta);
 // Residual part and its derivatives (branch selection as above).
-double F__PHI_R(double tau, double delta);
-double f__phi_r_d(double tau, double delta);
-double F__PHI_R_T(double tau, double delta);
-double F__PHI_R_DD(double tau, double delta);
-double F__PHI_R_TT(double tau, double delta);
-double f__phi_r_td(double tau, double delta);
+double F_PHI_R(double tau, double delta);
+double f_phi_r_d(double tau, double delta);
+double F_PHI_R_T(double tau, double delta);
+double F_PHI_R_DD(double tau, double delta);
+double F_PHI_R_TT(double tau, double delta);
+double f_phi_r_td(double tau, double delta);
 
 // Property combinations, with X = 1 + delta phir_d - delta tau phir_dt and
 // Y = 1 + 2 delta phir_d + delta^2 phir_dd.
-double F__Z(double tau, double delta);   // compressibility factor p/(rho R T)
-double f__h(double tau, double delta);   // h/(RT)
-double f__s(double tau, double delta);   // s/R
-double f__cv(double tau, double delta);  // cv/R
-double F__CP(double tau, double delta);  // cp/R
-double F__W(double tau, double delta);   // w^2 M/(RT)
-double F__MU(double tau,
-             double delta);  // isothermal throttling term, -(phir_d + delta phir_dd + tau phir_dt)/Y
-double F__BP(double tau, double delta);  // isobaric expansion coefficient times T
-double F__BT(double tau, double delta);  // isothermal compressibility times rho R T
-double F__KP(double tau, double delta);  // isentropic exponent
-double F__BV(double tau, double delta);  // isochoric pressure coefficient times T
+double F_Z(double tau, double delta);   // compressibility factor p/(rho R T)
+double f_h(double tau, double delta);   // h/(RT)
+double f_s(double tau, double delta);   // s/R
+double f_cv(double tau, double delta);  // cv/R
+double F_CP(double tau, double delta);  // cp/R
+double F_W(double tau, double delta);   // w^2 M/(RT)
+double F_MU(double tau,
+            double delta);  // isothermal throttling term, -(phir_d + delta phir_dd + tau phir_dt)/Y
+double F_BP(double tau, double delta);  // isobaric expansion coefficient times T
+double F_BT(double tau, double delta);  // isothermal compressibility times rho R T
+double F_KP(double tau, double delta);  // isentropic exponent
+double F_BV(double tau, double delta);  // isochoric pressure coefficient times T
 
 // The two forms of the residual part, evaluated without the branch selection (diagnostics and tests).
 enum class ResidualTerm { phi, d, t, dd, tt, dt };
@@ -73,11 +73,11 @@ class TauTerms {
  public:
   explicit TauTerms(double tau) : tau_(tau) {}
   double tau() const { return tau_; }
-  // B, C, D and their first and second tau-derivatives (S__VIRIAL, S__VIRIAL_T, S__VIRIAL_TT).
+  // B, C, D and their first and second tau-derivatives (S_VIRIAL, S_VIRIAL_T, S_VIRIAL_TT).
   const VirialCoefficients& virial();
   const VirialCoefficients& virial_t();
   const VirialCoefficients& virial_tt();
-  // phi0_tau and phi0_tautau (F__PHI_0_T, F__PHI_0_TT).
+  // phi0_tau and phi0_tautau (F_PHI_0_T, F_PHI_0_TT).
   double phi0_t();
   double phi0_tt();
   // tau^t_i, tau^(t_i - 1) and tau^(t_i - 2) of the terms of the full sum (the last two for the
@@ -105,8 +105,8 @@ class EosPoint {
   double delta() const { return delta_; }
   // The residual part and its derivatives, in the form chosen by the branch selection.
   double phi_r(ResidualTerm term);
-  // The combinations of the routines above: F__Z, f__h, f__s, f__cv, F__CP, F__W, F__MU, F__BP, F__BT,
-  // F__KP, F__BV, and u/(RT) = tau (phi0_t + phir_t).
+  // The combinations of the routines above: F_Z, f_h, f_s, f_cv, F_CP, F_W, F_MU, F_BP, F_BT,
+  // F_KP, F_BV, and u/(RT) = tau (phi0_t + phir_t).
   double z();
   double h();
   double s();

@@ -1,4 +1,4 @@
-#include "fueling/tank_wall.h"
+#include "common/tank_wall.h"
 
 #include <cmath>
 

@@ -1,18 +1,20 @@
-// Density solver, properties of (p, T), the inverse solvers and T_UV, checked on reference points and
-// by identities and round trips over a grid of single-phase states.
-#include "hyprop/PROPERTIES.h"
+// Density solver, properties of (p, T), the inverse solvers and the (u, v) routines, checked on
+// reference points and by identities and round trips over a grid of single-phase states.
+#include "hyprop/pt_properties.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "hyprop/BC_T.h"
-#include "hyprop/CONSTANTS.h"
-#include "hyprop/CORRELATIONS.h"
-#include "hyprop/HELMHOLTZ.h"
-#include "hyprop/TOOLBOX.h"
-#include "hyprop/T_UV.h"
+#include "hyprop/constants.h"
+#include "hyprop/energy_volume.h"
+#include "hyprop/explicit_correlations.h"
+#include "hyprop/helmholtz_energy.h"
+#include "hyprop/inverse_solvers.h"
+#include "hyprop/saturation.h"
+#include "hyprop/units_and_messages.h"
+#include "hyprop/virial_coefficients.h"
 #include "tests/hyprop/tolerance.h"
 
 namespace hyprop {
@@ -35,8 +37,8 @@ std::vector<State> grid() {
   for (double T : {16.0, 20.0, 25.0, 30.0}) {
     int status = 0;
     double vL, vV;
-    const double ps = F__PS_T(status, T, vL, vV);
-    const double pm = F__PM_T(T);
+    const double ps = F_PS_T(status, T, vL, vV);
+    const double pm = F_PM_T(T);
     for (double f : {0.1, 0.5, 0.9}) states.push_back({ps + f * (pm - ps), T});
     states.push_back({0.5 * ps, T});
   }
@@ -49,7 +51,7 @@ std::vector<State> grid() {
 
 TEST(Properties, DensityAt300KAnd70MPa) {
   int status = 7;
-  const double v = F__V_PT(status, 70.0e6, 300.0);
+  const double v = F_V_PT(status, 70.0e6, 300.0);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Within(v, 5.148e-05, 0.0, 0.0005e-05));
   EXPECT_TRUE(Within(1.0 / v, 19424.0, 0.0, 0.5));
@@ -63,22 +65,22 @@ TEST(Properties, AbsoluteEnthalpyAndEntropy) {
   const double rho = 4.0067122521012420e+1;  // mol/m3
   const double h = 8.5196533725292508e+3;    // J/mol
   const double s = 1.4224125339324714e+2;    // J/(mol K)
-  const double T = 300.0, R = f__gascon();
-  const double tau = f__tau(T), delta = rho / F__RHOCRIT();
-  EXPECT_TRUE(Within(R * T * f__h(tau, delta), h, 1e-13, 0.0));
-  EXPECT_TRUE(Within(R * f__s(tau, delta), s, 1e-13, 0.0));
+  const double T = 300.0, R = f_gascon();
+  const double tau = f_tau(T), delta = rho / F_RHOCRIT();
+  EXPECT_TRUE(Within(R * T * f_h(tau, delta), h, 1e-13, 0.0));
+  EXPECT_TRUE(Within(R * f_s(tau, delta), s, 1e-13, 0.0));
   int status = 7;
-  EXPECT_TRUE(Within(F__H_PT(status, 0.1e6, T), h, 1e-9, 0.0));
-  EXPECT_TRUE(Within(F__S_PT(status, 0.1e6, T), s, 1e-9, 0.0));
+  EXPECT_TRUE(Within(F_H_PT(status, 0.1e6, T), h, 1e-9, 0.0));
+  EXPECT_TRUE(Within(F_S_PT(status, 0.1e6, T), s, 1e-9, 0.0));
   EXPECT_EQ(status, 0);
 }
 
 TEST(Properties, DensityAtTheSaturationPressureIsTheVapour) {
   int status = 0;
   double vL, vV;
-  const double ps = F__PS_T(status, 20.0, vL, vV);
+  const double ps = F_PS_T(status, 20.0, vL, vV);
   status = 7;
-  const double v = F__V_PT(status, ps, 20.0);
+  const double v = F_V_PT(status, ps, 20.0);
   EXPECT_EQ(status, 0);
   EXPECT_GE(v, vV);
   EXPECT_TRUE(Within(v, vV, 1e-6, 0.0));
@@ -87,38 +89,38 @@ TEST(Properties, DensityAtTheSaturationPressureIsTheVapour) {
 TEST(Properties, DensitySolverReportsNoConvergence) {
   // At zero pressure the relative test |pcalc/p - 1| can never pass.
   int status = 7;
-  F__V_PT(status, 0.0, 300.0);
+  F_V_PT(status, 0.0, 300.0);
   EXPECT_EQ(status, -1);
   status = 7;
-  F__H_PT(status, 0.0, 300.0);
+  F_H_PT(status, 0.0, 300.0);
   EXPECT_EQ(status, -1);
 }
 
 // Each property of (p, T) is its combination of the equation of state at the solved density.
 TEST(Properties, PropertiesOfPressureAndTemperature) {
-  const double p = 35.0e6, T = 233.15, R = f__gascon();
+  const double p = 35.0e6, T = 233.15, R = f_gascon();
   int status = 7;
-  const double v = F__V_PT(status, p, T);
-  const double tau = f__tau(T), delta = f__delta(v);
+  const double v = F_V_PT(status, p, T);
+  const double tau = f_tau(T), delta = f_delta(v);
   struct Case {
     const char* name;
     double (*routine)(int&, double, double);
     double want;
   };
-  const double w = std::sqrt(F__W(tau, delta) * R * T / F__MW() * 1000.0);
+  const double w = std::sqrt(F_W(tau, delta) * R * T / F_MW() * 1000.0);
   const Case cases[] = {
-      {"H", F__H_PT, R * T * f__h(tau, delta)},
-      {"U", F__U_PT, R * T * f__h(tau, delta) - p * v},
-      {"S", F__S_PT, R * f__s(tau, delta)},
-      {"CV", F__CV_PT, R * f__cv(tau, delta)},
-      {"CP", F__CP_PT, R * F__CP(tau, delta)},
-      {"W", F__W_PT, w},
-      {"JT", F__JT_PT, F__MU(tau, delta) / (F__RHOCRIT() * R * F__CP(tau, delta))},
-      {"BP", F__BP_PT, F__BP(tau, delta) / T},
-      {"BT", F__BT_PT, F__BT(tau, delta) / (R * T / v)},
-      {"BS", F__BS_PT, v / (F__MW() * 0.001 * w * w)},
-      {"KP", F__KP_PT, F__KP(tau, delta)},
-      {"BV", F__BV_PT, F__BV(tau, delta) / T},
+      {"H", F_H_PT, R * T * f_h(tau, delta)},
+      {"U", F_U_PT, R * T * f_h(tau, delta) - p * v},
+      {"S", F_S_PT, R * f_s(tau, delta)},
+      {"CV", F_CV_PT, R * f_cv(tau, delta)},
+      {"CP", F_CP_PT, R * F_CP(tau, delta)},
+      {"W", F_W_PT, w},
+      {"JT", F_JT_PT, F_MU(tau, delta) / (F_RHOCRIT() * R * F_CP(tau, delta))},
+      {"BP", F_BP_PT, F_BP(tau, delta) / T},
+      {"BT", F_BT_PT, F_BT(tau, delta) / (R * T / v)},
+      {"BS", F_BS_PT, v / (F_MW() * 0.001 * w * w)},
+      {"KP", F_KP_PT, F_KP(tau, delta)},
+      {"BV", F_BV_PT, F_BV(tau, delta) / T},
   };
   for (const Case& c : cases) {
     status = 7;
@@ -135,25 +137,25 @@ TEST(Properties, IdentitiesOverTheGrid) {
     SCOPED_TRACE(where(s));
     const double p = s.p, T = s.T;
     int st = 0;
-    const double v = F__V_PT(st, p, T);
+    const double v = F_V_PT(st, p, T);
     ASSERT_EQ(st, 0);
     const double dT = 1.0e-3 * T, dp = 1.0e-3 * p;
-    const double cp = F__CP_PT(st, p, T);
-    EXPECT_TRUE(Within(cp, (F__H_PT(st, p, T + dT) - F__H_PT(st, p, T - dT)) / (2 * dT), 1e-4, 0.0));
+    const double cp = F_CP_PT(st, p, T);
+    EXPECT_TRUE(Within(cp, (F_H_PT(st, p, T + dT) - F_H_PT(st, p, T - dT)) / (2 * dT), 1e-4, 0.0));
     // u(T, v) is explicit (no solver noise), so a smaller step keeps the truncation error low.
     const double dTu = 1.0e-4 * T;
-    EXPECT_TRUE(Within(F__CV_PT(st, p, T), (F__U_TV(st, T + dTu, v) - F__U_TV(st, T - dTu, v)) / (2 * dTu),
-                       1e-6, 0.0));
-    EXPECT_TRUE(Within(F__JT_PT(st, p, T), -(F__H_PT(st, p + dp, T) - F__H_PT(st, p - dp, T)) / (2 * dp) / cp,
+    EXPECT_TRUE(
+        Within(F_CV_PT(st, p, T), (F_U_TV(st, T + dTu, v) - F_U_TV(st, T - dTu, v)) / (2 * dTu), 1e-6, 0.0));
+    EXPECT_TRUE(Within(F_JT_PT(st, p, T), -(F_H_PT(st, p + dp, T) - F_H_PT(st, p - dp, T)) / (2 * dp) / cp,
                        1e-4, 1e-11));
-    const double bp = F__BP_PT(st, p, T), bt = F__BT_PT(st, p, T);
-    EXPECT_TRUE(Within(bp, (F__V_PT(st, p, T + dT) - F__V_PT(st, p, T - dT)) / (2 * dT) / v, 1e-4, 0.0));
-    EXPECT_TRUE(Within(bt, -(F__V_PT(st, p + dp, T) - F__V_PT(st, p - dp, T)) / (2 * dp) / v, 2e-4, 0.0));
-    EXPECT_TRUE(Within(F__BV_PT(st, p, T), (F__P_TV(st, T + dT, v) - F__P_TV(st, T - dT, v)) / (2 * dT) / p,
-                       1e-4, 0.0));
-    const double bs = F__BS_PT(st, p, T);
+    const double bp = F_BP_PT(st, p, T), bt = F_BT_PT(st, p, T);
+    EXPECT_TRUE(Within(bp, (F_V_PT(st, p, T + dT) - F_V_PT(st, p, T - dT)) / (2 * dT) / v, 1e-4, 0.0));
+    EXPECT_TRUE(Within(bt, -(F_V_PT(st, p + dp, T) - F_V_PT(st, p - dp, T)) / (2 * dp) / v, 2e-4, 0.0));
+    EXPECT_TRUE(
+        Within(F_BV_PT(st, p, T), (F_P_TV(st, T + dT, v) - F_P_TV(st, T - dT, v)) / (2 * dT) / p, 1e-4, 0.0));
+    const double bs = F_BS_PT(st, p, T);
     EXPECT_TRUE(Within(bs, bt - T * v * bp * bp / cp, 1e-6, 0.0));
-    EXPECT_TRUE(Within(F__KP_PT(st, p, T), 1.0 / (p * bs), 1e-6, 0.0));
+    EXPECT_TRUE(Within(F_KP_PT(st, p, T), 1.0 / (p * bs), 1e-6, 0.0));
   }
 }
 
@@ -165,38 +167,38 @@ TEST(Properties, RoundTripsOverTheGrid) {
     SCOPED_TRACE(where(s));
     const double p = s.p, T = s.T;
     int st = 7;
-    const double v = F__V_PT(st, p, T);
-    const double h = F__H_PT(st, p, T);
-    const double sm = F__S_PT(st, p, T);
-    const double u = F__U_PT(st, p, T);
+    const double v = F_V_PT(st, p, T);
+    const double h = F_H_PT(st, p, T);
+    const double sm = F_S_PT(st, p, T);
+    const double u = F_U_PT(st, p, T);
 
     double Tout = 0, uout = 0, vout = 0;
     st = 7;
-    EXPECT_TRUE(Within(F__H_PS(st, p, sm, Tout, uout, vout), h, 1e-7, 1e-6));
+    EXPECT_TRUE(Within(F_H_PS(st, p, sm, Tout, uout, vout), h, 1e-7, 1e-6));
     EXPECT_EQ(st, 0);
     EXPECT_TRUE(Within(Tout, T, 1e-7, 0.0));
     EXPECT_TRUE(Within(uout, u, 1e-7, 1e-6));
     EXPECT_TRUE(Within(vout, v, 1e-6, 0.0));
 
     st = 7;
-    EXPECT_TRUE(Within(F__S_PH(st, p, h, Tout), sm, 1e-7, 1e-8));
+    EXPECT_TRUE(Within(F_S_PH(st, p, h, Tout), sm, 1e-7, 1e-8));
     EXPECT_EQ(st, 0);
     EXPECT_TRUE(Within(Tout, T, 1e-7, 0.0));
 
     st = 7;
-    EXPECT_TRUE(Within(F__T_PV(st, p, v), T, 0.0, 2e-4));
+    EXPECT_TRUE(Within(F_T_PV(st, p, v), T, 0.0, 2e-4));
     EXPECT_EQ(st, 0);
 
     st = 7;
-    EXPECT_TRUE(Within(F__T_UV(st, u, v), T, 0.0, 2e-4));
+    EXPECT_TRUE(Within(F_T_UV(st, u, v), T, 0.0, 2e-4));
     EXPECT_EQ(st, 0);
 
     st = 7;
-    EXPECT_TRUE(Within(F__P_TV(st, T, v), p, 1e-8, 0.0));
+    EXPECT_TRUE(Within(F_P_TV(st, T, v), p, 1e-8, 0.0));
     EXPECT_EQ(st, 0);
 
     st = 7;
-    EXPECT_TRUE(Within(F__P_UV(st, u, v), p, 1e-5, 0.0));
+    EXPECT_TRUE(Within(F_P_UV(st, u, v), p, 1e-5, 0.0));
     EXPECT_EQ(st, 0);
   }
 }
@@ -208,16 +210,16 @@ TEST(Properties, RoundTripsOverTheGrid) {
 TEST(Properties, InverseSolversAcceptNoUndefinedValue) {
   const double p = 8119533.6642499808, T = 30.0;
   int st = 7;
-  const double h = F__H_PT(st, p, T);
-  const double s = F__S_PT(st, p, T);
+  const double h = F_H_PT(st, p, T);
+  const double s = F_S_PT(st, p, T);
   ASSERT_EQ(st, 0);
   double Tout = 0;
   st = 7;
-  EXPECT_TRUE(Within(F__S_PH(st, p, h, Tout), s, 1e-7, 0.0));
+  EXPECT_TRUE(Within(F_S_PH(st, p, h, Tout), s, 1e-7, 0.0));
   EXPECT_EQ(st, 0);
   EXPECT_TRUE(Within(Tout, T, 1e-7, 0.0));
   // The trap itself: below the triple point the density solve fails at this pressure.
-  F__H_PT(st, p, 4.9825390445103874);
+  F_H_PT(st, p, 4.9825390445103874);
   EXPECT_EQ(st, -1);
 }
 
@@ -230,21 +232,21 @@ TEST(Properties, InverseSolversCloseBelowTheCriticalPressure) {
     for (double T : {20.0, 30.0, 33.0, 40.0, 300.0}) {
       SCOPED_TRACE(where({p, T}));
       int st = 7;
-      const double v = F__V_PT(st, p, T);
-      const double h = F__H_PT(st, p, T);
-      const double sm = F__S_PT(st, p, T);
+      const double v = F_V_PT(st, p, T);
+      const double h = F_H_PT(st, p, T);
+      const double sm = F_S_PT(st, p, T);
       ASSERT_EQ(st, 0);
       double Tout = 0, u = 0, vout = 0;
       st = 7;
-      EXPECT_TRUE(Within(F__S_PH(st, p, h, Tout), sm, 1e-7, 0.0));
+      EXPECT_TRUE(Within(F_S_PH(st, p, h, Tout), sm, 1e-7, 0.0));
       EXPECT_EQ(st, 0);
       EXPECT_TRUE(Within(Tout, T, 1e-7, 0.0));
       st = 7;
-      EXPECT_TRUE(Within(F__H_PS(st, p, sm, Tout, u, vout), h, 1e-7, 1e-6));
+      EXPECT_TRUE(Within(F_H_PS(st, p, sm, Tout, u, vout), h, 1e-7, 1e-6));
       EXPECT_EQ(st, 0);
       EXPECT_TRUE(Within(Tout, T, 1e-7, 0.0));
       st = 7;
-      EXPECT_TRUE(Within(F__T_PV(st, p, v), T, 0.0, 2e-4));
+      EXPECT_TRUE(Within(F_T_PV(st, p, v), T, 0.0, 2e-4));
       EXPECT_EQ(st, 0);
     }
   }
@@ -259,25 +261,25 @@ TEST(Properties, StateFromInternalEnergyAndVolumeFailsWithoutATemperature) {
                          State{100.0e6, 35.5}, State{10.0e6, 33.0}}) {
     SCOPED_TRACE(where(s));
     int st = 7;
-    const double u = F__U_PT(st, s.p, s.T);
-    const double v = F__V_PT(st, s.p, s.T);
+    const double u = F_U_PT(st, s.p, s.T);
+    const double v = F_V_PT(st, s.p, s.T);
     ASSERT_EQ(st, 0);
     st = 7;
-    F__T_UV(st, u, v);
+    F_T_UV(st, u, v);
     EXPECT_EQ(st, -1);
     st = 7;
-    F__P_UV(st, u, v);
+    F_P_UV(st, u, v);
     EXPECT_EQ(st, -1);
   }
   // A neighbour that converges keeps its answer.
   int st = 7;
-  const double u = F__U_PT(st, 90.0e6, 34.75);
-  const double v = F__V_PT(st, 90.0e6, 34.75);
+  const double u = F_U_PT(st, 90.0e6, 34.75);
+  const double v = F_V_PT(st, 90.0e6, 34.75);
   st = 7;
-  EXPECT_TRUE(Within(F__T_UV(st, u, v), 34.75, 0.0, 2e-4));
+  EXPECT_TRUE(Within(F_T_UV(st, u, v), 34.75, 0.0, 2e-4));
   EXPECT_EQ(st, 0);
   st = 7;
-  EXPECT_TRUE(Within(F__P_UV(st, u, v), 90.0e6, 1e-5, 0.0));
+  EXPECT_TRUE(Within(F_P_UV(st, u, v), 90.0e6, 1e-5, 0.0));
   EXPECT_EQ(st, 0);
 }
 
@@ -285,16 +287,16 @@ TEST(Properties, InverseSolversInTheTwoPhaseRegion) {
   const double p = 0.5e6;
   int st = 0;
   double vL, vV, hL, hV, sL, sV;
-  const double Ts = F__TS_P(st, p, vL, vV);
-  S__HS_P(st, p, hL, hV);
-  S__SS_P(st, p, sL, sV);
+  const double Ts = F_TS_P(st, p, vL, vV);
+  S_HS_P(st, p, hL, hV);
+  S_SS_P(st, p, sL, sV);
   ASSERT_EQ(st, 0);
   const double x = 0.3;
 
   // Entropy between the saturated values: the mixture at once, by the lever rule.
   double T = 0, u = 0, v = 0;
   st = 7;
-  const double h = F__H_PS(st, p, (1 - x) * sL + x * sV, T, u, v);
+  const double h = F_H_PS(st, p, (1 - x) * sL + x * sV, T, u, v);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(T, Ts);
   EXPECT_TRUE(Within(h, (1 - x) * hL + x * hV, 1e-12, 0.0));
@@ -302,44 +304,44 @@ TEST(Properties, InverseSolversInTheTwoPhaseRegion) {
   EXPECT_TRUE(Within(u, (1 - x) * (hL - p * vL) + x * (hV - p * vV), 1e-12, 0.0));
 
   st = 7;
-  EXPECT_TRUE(Within(F__S_PH(st, p, (1 - x) * hL + x * hV, T), (1 - x) * sL + x * sV, 1e-12, 0.0));
+  EXPECT_TRUE(Within(F_S_PH(st, p, (1 - x) * hL + x * hV, T), (1 - x) * sL + x * sV, 1e-12, 0.0));
   EXPECT_EQ(T, Ts);
   EXPECT_EQ(st, 0);
 
   // Entropy equal to the vapour value: the iteration on the vapour side ends at Ts.
   st = 7;
-  F__H_PS(st, p, sV, T, u, v);
+  F_H_PS(st, p, sV, T, u, v);
   EXPECT_EQ(st, 0);
   EXPECT_TRUE(Within(T, Ts, 0.0, 1e-4));
 
   st = 7;
-  EXPECT_EQ(F__T_PV(st, p, 0.5 * (vL + vV)), Ts);
+  EXPECT_EQ(F_T_PV(st, p, 0.5 * (vL + vV)), Ts);
 
   // Pressure of a two-phase (T, v) is the saturation pressure.
   double a, b;
   st = 7;
-  EXPECT_EQ(F__P_TV(st, Ts, 0.5 * (vL + vV)), F__PS_T(st, Ts, a, b));
+  EXPECT_EQ(F_P_TV(st, Ts, 0.5 * (vL + vV)), F_PS_T(st, Ts, a, b));
   EXPECT_EQ(st, 0);
 }
 
 TEST(Properties, InternalEnergyAndVirialCoefficientsFromTheEquationOfState) {
   int st = 7;
-  const double T = 120.0, v = 2.0e-3, R = f__gascon();
-  EXPECT_EQ(F__U_TV(st, T, v), R * T * F__U(f__tau(T), f__delta(v)));
+  const double T = 120.0, v = 2.0e-3, R = f_gascon();
+  EXPECT_EQ(F_U_TV(st, T, v), R * T * F_U(f_tau(T), f_delta(v)));
   EXPECT_EQ(st, 0);
   st = 7;
-  EXPECT_EQ(F__CV_TV(st, T, v), R * f__cv(f__tau(T), f__delta(v)));
+  EXPECT_EQ(F_CV_TV(st, T, v), R * f_cv(f_tau(T), f_delta(v)));
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(F__U(0.4, 0.7), 0.4 * (F__PHI_0_T(0.4, 0.7) + F__PHI_R_T(0.4, 0.7)));
+  EXPECT_EQ(F_U(0.4, 0.7), 0.4 * (F_PHI_0_T(0.4, 0.7) + F_PHI_R_T(0.4, 0.7)));
   for (double TT : {20.0, 33.145, 100.0, 300.0, 1000.0}) {
     double B, C, D;
-    S__VIRIAL(f__tau(TT), B, C, D);
+    S_VIRIAL(f_tau(TT), B, C, D);
     st = 7;
     // The C and D terms at delta = 1.0e-8 shift B by about 1e-13 m3/mol (B passes zero near 110 K).
-    EXPECT_TRUE(Within(F__B_T(st, TT), 0.001 * B, 1e-8, 2e-13)) << TT;
+    EXPECT_TRUE(Within(F_B_T(st, TT), 0.001 * B, 1e-8, 2e-13)) << TT;
     EXPECT_EQ(st, 0);
     st = 7;
-    EXPECT_TRUE(Within(F__C_T(st, TT), 1.0e-6 * C, 1e-7, 0.0)) << TT;
+    EXPECT_TRUE(Within(F_C_T(st, TT), 1.0e-6 * C, 1e-7, 0.0)) << TT;
     EXPECT_EQ(st, 0);
   }
 }

@@ -5,19 +5,19 @@
 namespace hyprop {
 
 // Thermal conductivity at (p, T) of normal hydrogen (para fraction 0.25); status of the density solve.
-double F__LAMBDA_PT(int& status, double p, double T);
+double F_LAMBDA_PT(int& status, double p, double T);
 // Thermal conductivity at (T, v) and para fraction x: dilute gas + excess + local term.
-double F__LAMBDA_TVX(double T, double v, double x);
-double F__LAMBDA_0_TX(double T, double x);
-double F__LAMBDA_EX_TV(double T, double v);
+double F_LAMBDA_TVX(double T, double v, double x);
+double F_LAMBDA_0_TX(double T, double x);
+double F_LAMBDA_EX_TV(double T, double v);
 // Local enhancement term, exactly 0 outside 77 K <= T <= 108.35658 K.
-double F__LAMBDA_CRIT_TV(double T, double v);
+double F_LAMBDA_CRIT_TV(double T, double v);
 
 // Viscosity at (p, T); status of the density solve.
-double F__MU_PT(int& status, double p, double T);
+double F_MU_PT(int& status, double p, double T);
 // Viscosity at (T, v): dilute gas + excess.
-double F__MU_TV(double T, double v);
-double F__MU_0_T(double T);
-double F__MU_EX_TV(double T, double v);
+double F_MU_TV(double T, double v);
+double F_MU_0_T(double T);
+double F_MU_EX_TV(double T, double v);
 
 }  // namespace hyprop

@@ -1,11 +1,11 @@
-#include "hyprop/TOOLBOX.h"
+#include "hyprop/units_and_messages.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "hyprop/CONSTANTS.h"
+#include "hyprop/constants.h"
 
 namespace hyprop {
 
@@ -13,48 +13,48 @@ int UNIT_PT = 3;
 int UNIT_A = 1;
 int MESSAGE_SWITCH = 0;
 
-double f__tau(double T) {
-  return F__TCRIT() / T;
+double f_tau(double T) {
+  return F_TCRIT() / T;
 }
-double f__delta(double v) {
-  return 1.0 / (v * F__RHOCRIT());
+double f_delta(double v) {
+  return 1.0 / (v * F_RHOCRIT());
 }
-double F__TEMP(double tau) {
-  return F__TCRIT() / tau;
+double F_TEMP(double tau) {
+  return F_TCRIT() / tau;
 }
-double F__VOLUME(double delta) {
-  return 1.0 / (delta * F__RHOCRIT());
+double F_VOLUME(double delta) {
+  return 1.0 / (delta * F_RHOCRIT());
 }
 
-double F__IN_P(int code, double p) {
+double F_IN_P(int code, double p) {
   return (code == 1 || code == 2) ? p * 100000.0 : p;
 }
-double F__OUT_P(int code, double p) {
+double F_OUT_P(int code, double p) {
   return (code == 1 || code == 2) ? p / 100000.0 : p;
 }
-double F__IN_T(int code, double t) {
+double F_IN_T(int code, double t) {
   return (code == 1 || code == 3) ? t + 273.15 : t;
 }
-double F__OUT_T(int code, double t) {
+double F_OUT_T(int code, double t) {
   return (code == 1 || code == 3) ? t - 273.15 : t;
 }
 // Per kilogram <-> per mole uses M in g/mol; per kilomole <-> per mole is a factor 1000.
-double F__IN_A(int code, double a) {
-  return code == 1 ? a * F__MW() * 0.001 : a * 0.001;
+double F_IN_A(int code, double a) {
+  return code == 1 ? a * F_MW() * 0.001 : a * 0.001;
 }
-double F__OUT_A(int code, double a) {
-  return code == 1 ? a / F__MW() * 1000.0 : a * 1000.0;
+double F_OUT_A(int code, double a) {
+  return code == 1 ? a / F_MW() * 1000.0 : a * 1000.0;
 }
 
-int I__VALIDITY_CHECK(int quantity, int range, double x) {
+int I_VALIDITY_CHECK(int quantity, int range, double x) {
   double lo = 0.0;
   double hi = 0.0;
   if (quantity == 1) {
-    lo = F__PMIN();
-    hi = range == 2 ? F__PCRIT() : F__PMAX();
+    lo = F_PMIN();
+    hi = range == 2 ? F_PCRIT() : F_PMAX();
   } else if (quantity == 2) {
-    lo = F__TMIN();
-    hi = range == 2 ? F__TCRIT() : F__TMAX();
+    lo = F_TMIN();
+    hi = range == 2 ? F_TCRIT() : F_TMAX();
   } else {
     return 1;
   }
@@ -107,7 +107,7 @@ std::string_view trim_right(std::string_view s) {
 
 std::string substance_name() {
   char name[20];
-  S__GET_SNAME(name);
+  S_GET_SNAME(name);
   return std::string(trim_right(std::string_view(name, sizeof name)));
 }
 
@@ -119,12 +119,12 @@ void write_list_directed(const std::string& text) {
 
 }  // namespace
 
-void S__NO_CONVERGENCE(int message_switch, std::string_view FNAME) {
+void S_NO_CONVERGENCE(int message_switch, std::string_view FNAME) {
   if (message_switch != 1) return;
   write_list_directed("**** NO CONVERGENCE AT " + std::string(trim_right(FNAME)) + " ****");
 }
 
-void S__INVALID_ARGUMENTS(int message_switch, std::string_view FNAME, char ARG, double value) {
+void S_INVALID_ARGUMENTS(int message_switch, std::string_view FNAME, char ARG, double value) {
   if (message_switch != 1) return;
   // Three writes on one line: "(A,$)", then "(A,e14.7,$)", then a list-directed " ****".
   std::string line = "**** OUT OF RANGE AT " + std::string(trim_right(FNAME)) + " FOR " + substance_name();
@@ -134,13 +134,13 @@ void S__INVALID_ARGUMENTS(int message_switch, std::string_view FNAME, char ARG, 
   std::fflush(stdout);
 }
 
-void S__INVALID_CHARACTER(int message_switch, std::string_view FNAME, char VALUE) {
+void S_INVALID_CHARACTER(int message_switch, std::string_view FNAME, char VALUE) {
   if (message_switch != 1) return;
   write_list_directed(std::string("**** INVALID CHARATER ARGUMENT ") + '"' + VALUE + '"' + " AT " +
                       std::string(trim_right(FNAME)) + " FOR " + substance_name() + " ****");
 }
 
-void S__FUNCTION_UNAVAILABLE(int message_switch, std::string_view FNAME) {
+void S_FUNCTION_UNAVAILABLE(int message_switch, std::string_view FNAME) {
   if (message_switch != 1) return;
   write_list_directed("**** FUNCTION " + std::string(trim_right(FNAME)) + " UNAVAILABLE FOR " +
                       substance_name() + " ****");

@@ -26,31 +26,31 @@ inline constexpr double VALUE_UNAVAILABLE = -1.0e30;     // routine not provided
 char VALID_ARG_NAME(int code);
 
 // Saturation-line pressure: 0 <= p <= pc. Returns 0 or 1.
-int I__VALID_P(double p);
+int I_VALID_P(double p);
 // Saturation-line temperature: 13.957 K <= T <= Tc. Returns 0 or 1.
-int I__VALID_T(double T);
+int I_VALID_T(double T);
 // Single-phase state: 0 <= p <= 2.0e9 Pa, then melting temperature at p <= T <= 1000 K. Returns 0, 1, 2.
-int I__VALID_PT(double p, double T);
-// Pressure as for I__VALID_PT, then h between its values at the melting temperature and at 1000 K.
+int I_VALID_PT(double p, double T);
+// Pressure as for I_VALID_PT, then h between its values at the melting temperature and at 1000 K.
 // Returns 0, 1, 4.
-int I__VALID_PH(double p, double h);
-// As I__VALID_PH with the entropy. Returns 0, 1, 6.
-int I__VALID_PS(double p, double s);
-// As I__VALID_PH with the molar volume. Returns 0, 1, 3.
-int I__VALID_PV(double p, double v);
+int I_VALID_PH(double p, double h);
+// As I_VALID_PH with the entropy. Returns 0, 1, 6.
+int I_VALID_PS(double p, double s);
+// As I_VALID_PH with the molar volume. Returns 0, 1, 3.
+int I_VALID_PV(double p, double v);
 // Saturation-line pressure, then quality 0 <= x <= 1. Returns 0, 1, 7.
-int I__VALID_PX(double p, double x);
+int I_VALID_PX(double p, double x);
 // Saturation-line temperature, then quality 0 <= x <= 1. Returns 0, 2, 7.
-int I__VALID_TX(double T, double x);
+int I_VALID_TX(double T, double x);
 // Saturation-line pressure, then y between the saturated liquid and vapour values at p of the quantity
 // named by kind (VALID_VOLUME, VALID_ENTHALPY, VALID_INTERNAL_ENERGY or VALID_ENTROPY).
 // Returns 0, 1 or kind.
-int I__VALID_WET_P(double p, double y, int kind);
-// As I__VALID_WET_P on the saturation line at temperature T. Returns 0, 2 or kind.
-int I__VALID_WET_T(double T, double y, int kind);
+int I_VALID_WET_P(double p, double y, int kind);
+// As I_VALID_WET_P on the saturation line at temperature T. Returns 0, 2 or kind.
+int I_VALID_WET_T(double T, double y, int kind);
 // Melting-line temperature: 13.957 K <= T <= 1000 K. Returns 0 or 1.
-int I__VALID_TMELT(double T);
+int I_VALID_TMELT(double T);
 // Melting-line pressure: 7360 Pa <= p <= 2.0e9 Pa. Returns 0 or 1.
-int I__VALID_PMELT(double p);
+int I_VALID_PMELT(double p);
 
 }  // namespace hyprop

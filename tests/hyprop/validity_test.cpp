@@ -1,14 +1,15 @@
 // Validity tests of the exported families: bounds are inside, the first offending quantity is the one
 // reported, NaN is never valid.
-#include "hyprop/BASE.h"
+#include "hyprop/validity.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "hyprop/CORRELATIONS.h"
-#include "hyprop/PROPERTIES.h"
+#include "hyprop/explicit_correlations.h"
+#include "hyprop/pt_properties.h"
+#include "hyprop/saturation.h"
 
 namespace hyprop {
 namespace {
@@ -34,33 +35,33 @@ TEST(ValidityTests, SaturationAndMeltingRanges) {
     int expected;
   };
   const Case cases[] = {
-      {"p = 0", I__VALID_P(0.0), 0},
-      {"p = pc", I__VALID_P(PC), 0},
-      {"p above pc", I__VALID_P(nudged(PC, 1)), 1},
-      {"p < 0", I__VALID_P(-1e-300), 1},
-      {"p NaN", I__VALID_P(NaN), 1},
-      {"T = triple point", I__VALID_T(13.957), 0},
-      {"T = Tc", I__VALID_T(TC), 0},
-      {"T = 33.146", I__VALID_T(33.146), 1},
-      {"T below the triple point", I__VALID_T(nudged(13.957, -1)), 1},
-      {"T NaN", I__VALID_T(NaN), 1},
-      {"melting T = triple point", I__VALID_TMELT(13.957), 0},
-      {"melting T = 1000", I__VALID_TMELT(1000.0), 0},
-      {"melting T below", I__VALID_TMELT(nudged(13.957, -1)), 1},
-      {"melting T above", I__VALID_TMELT(nudged(1000.0, 1)), 1},
-      {"melting T NaN", I__VALID_TMELT(NaN), 1},
-      {"melting p = 7360", I__VALID_PMELT(7360.0), 0},
-      {"melting p = 2.0e9", I__VALID_PMELT(2.0e9), 0},
-      {"melting p below", I__VALID_PMELT(nudged(7360.0, -1)), 1},
-      {"melting p above", I__VALID_PMELT(nudged(2.0e9, 1)), 1},
-      {"melting p NaN", I__VALID_PMELT(NaN), 1},
+      {"p = 0", I_VALID_P(0.0), 0},
+      {"p = pc", I_VALID_P(PC), 0},
+      {"p above pc", I_VALID_P(nudged(PC, 1)), 1},
+      {"p < 0", I_VALID_P(-1e-300), 1},
+      {"p NaN", I_VALID_P(NaN), 1},
+      {"T = triple point", I_VALID_T(13.957), 0},
+      {"T = Tc", I_VALID_T(TC), 0},
+      {"T = 33.146", I_VALID_T(33.146), 1},
+      {"T below the triple point", I_VALID_T(nudged(13.957, -1)), 1},
+      {"T NaN", I_VALID_T(NaN), 1},
+      {"melting T = triple point", I_VALID_TMELT(13.957), 0},
+      {"melting T = 1000", I_VALID_TMELT(1000.0), 0},
+      {"melting T below", I_VALID_TMELT(nudged(13.957, -1)), 1},
+      {"melting T above", I_VALID_TMELT(nudged(1000.0, 1)), 1},
+      {"melting T NaN", I_VALID_TMELT(NaN), 1},
+      {"melting p = 7360", I_VALID_PMELT(7360.0), 0},
+      {"melting p = 2.0e9", I_VALID_PMELT(2.0e9), 0},
+      {"melting p below", I_VALID_PMELT(nudged(7360.0, -1)), 1},
+      {"melting p above", I_VALID_PMELT(nudged(2.0e9, 1)), 1},
+      {"melting p NaN", I_VALID_PMELT(NaN), 1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
 TEST(ValidityTests, PressureAndTemperature) {
   const double p = 1.0e8;
-  const double t_melt = F__TM_P(p);
+  const double t_melt = F_TM_P(p);
   struct Case {
     const char* what;
     double p, T;
@@ -79,7 +80,7 @@ TEST(ValidityTests, PressureAndTemperature) {
       {"p NaN", NaN, 300.0, 1},
       {"T NaN", 1.0e6, NaN, 2},
   };
-  for (const Case& c : cases) EXPECT_EQ(I__VALID_PT(c.p, c.T), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(I_VALID_PT(c.p, c.T), c.expected) << c.what;
 }
 
 // h, s and v are tested between their values at the melting temperature and at 1000 K.
@@ -91,14 +92,14 @@ TEST(ValidityTests, PressureAndEnthalpyEntropyVolume) {
     int code;
   };
   const Check checks[] = {
-      {"PH", I__VALID_PH, F__H_PT, 4},
-      {"PS", I__VALID_PS, F__S_PT, 6},
-      {"PV", I__VALID_PV, F__V_PT, 3},
+      {"PH", I_VALID_PH, F_H_PT, 4},
+      {"PS", I_VALID_PS, F_S_PT, 6},
+      {"PV", I_VALID_PV, F_V_PT, 3},
   };
   for (const Check& t : checks) {
     for (const double p : {1.0e4, 1.0e6, 5.0e7}) {
       int status = 0;
-      const double lower = t.property(status, p, F__TM_P(p));
+      const double lower = t.property(status, p, F_TM_P(p));
       const double upper = t.property(status, p, 1000.0);
       const double middle = t.property(status, p, 300.0);
       EXPECT_EQ(t.valid(p, lower), 0) << t.what << " " << p;
@@ -114,16 +115,16 @@ TEST(ValidityTests, PressureAndEnthalpyEntropyVolume) {
 }
 
 TEST(ValidityTests, Quality) {
-  EXPECT_EQ(I__VALID_PX(5.0e5, 0.0), 0);
-  EXPECT_EQ(I__VALID_PX(PC, 1.0), 0);
-  EXPECT_EQ(I__VALID_PX(5.0e5, nudged(1.0, 1)), 7);
-  EXPECT_EQ(I__VALID_PX(5.0e5, -1e-12), 7);
-  EXPECT_EQ(I__VALID_PX(5.0e5, NaN), 7);
-  EXPECT_EQ(I__VALID_PX(nudged(PC, 1), 2.0), 1);
-  EXPECT_EQ(I__VALID_TX(20.0, 0.5), 0);
-  EXPECT_EQ(I__VALID_TX(TC, 0.0), 0);
-  EXPECT_EQ(I__VALID_TX(20.0, 1.5), 7);
-  EXPECT_EQ(I__VALID_TX(13.0, 1.5), 2);
+  EXPECT_EQ(I_VALID_PX(5.0e5, 0.0), 0);
+  EXPECT_EQ(I_VALID_PX(PC, 1.0), 0);
+  EXPECT_EQ(I_VALID_PX(5.0e5, nudged(1.0, 1)), 7);
+  EXPECT_EQ(I_VALID_PX(5.0e5, -1e-12), 7);
+  EXPECT_EQ(I_VALID_PX(5.0e5, NaN), 7);
+  EXPECT_EQ(I_VALID_PX(nudged(PC, 1), 2.0), 1);
+  EXPECT_EQ(I_VALID_TX(20.0, 0.5), 0);
+  EXPECT_EQ(I_VALID_TX(TC, 0.0), 0);
+  EXPECT_EQ(I_VALID_TX(20.0, 1.5), 7);
+  EXPECT_EQ(I_VALID_TX(13.0, 1.5), 2);
 }
 
 // Saturated liquid and vapour values of the quantity named by kind at p (pressure side) or T.
@@ -131,8 +132,8 @@ void saturated(bool at_pressure, double x, int kind, double& lower, double& uppe
   int status = 0;
   double vL = 0.0;
   double vV = 0.0;
-  const double ps = at_pressure ? x : F__PS_T(status, x, vL, vV);
-  if (at_pressure) F__TS_P(status, x, vL, vV);
+  const double ps = at_pressure ? x : F_PS_T(status, x, vL, vV);
+  if (at_pressure) F_TS_P(status, x, vL, vV);
   switch (kind) {
     case 3:
       lower = vL;
@@ -141,9 +142,9 @@ void saturated(bool at_pressure, double x, int kind, double& lower, double& uppe
     case 4:
     case 5:
       if (at_pressure) {
-        S__HS_P(status, x, lower, upper);
+        S_HS_P(status, x, lower, upper);
       } else {
-        S__HS_T(status, x, lower, upper);
+        S_HS_T(status, x, lower, upper);
       }
       if (kind == 5) {
         lower -= ps * vL;
@@ -152,9 +153,9 @@ void saturated(bool at_pressure, double x, int kind, double& lower, double& uppe
       break;
     default:
       if (at_pressure) {
-        S__SS_P(status, x, lower, upper);
+        S_SS_P(status, x, lower, upper);
       } else {
-        S__SS_T(status, x, lower, upper);
+        S_SS_T(status, x, lower, upper);
       }
   }
 }
@@ -162,7 +163,7 @@ void saturated(bool at_pressure, double x, int kind, double& lower, double& uppe
 TEST(ValidityTests, WetStates) {
   for (const bool at_pressure : {true, false}) {
     const double x = at_pressure ? 2.0e5 : 22.0;
-    const auto valid = at_pressure ? I__VALID_WET_P : I__VALID_WET_T;
+    const auto valid = at_pressure ? I_VALID_WET_P : I_VALID_WET_T;
     const int range_code = at_pressure ? 1 : 2;
     for (const int kind : {3, 4, 5, 6}) {
       double lower = 0.0;

@@ -1,5 +1,5 @@
 // Graded two-layer tank wall mesh, the implicit wall solve and the secant temperature iteration.
-#include "fueling/tank_wall.h"
+#include "common/tank_wall.h"
 
 #include <gtest/gtest.h>
 
