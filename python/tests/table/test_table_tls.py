@@ -101,7 +101,7 @@ def test_a_tls_cluster_runs_the_table(tmp_path, tls_cluster, certificates, local
     assert status == 0, printed.err
     assert f"2 cells: 2 run on 2 Dask workers at {tls_cluster.address}, 0 done earlier, 0 failed" in printed.out
     assert "warning" not in printed.err
-    table = pd.read_csv(out / "table.csv", keep_default_na=False, na_values=[""])
+    table = pd.read_csv(out / "table.csv", keep_default_na=False, na_values=["", "-"])  # "-": a limit that did not bind
     expected = pd.read_csv(io.StringIO(local_table.to_csv(index=False)), keep_default_na=False,
                            na_values=[""])
     pd.testing.assert_frame_equal(table, expected)
