@@ -159,6 +159,27 @@ inline DD log_fast(double x) {
   return fast_two_sum(s3.hi, lo);
 }
 
+// log x for pow, where only the absolute error counts (it becomes the relative error of x^y once
+// multiplied by y): hi + lo within 2^-70 of log x, lo not normalised (|lo| < 2^-19). As log_fast,
+// but zh^2 in plain double (2^-73 after halving) and the last sum left to the product with y. The
+// errors: the roundings of the sum lo, at most five of 2^-73 (its terms stay below 2^-19.9), the
+// square 2^-73, the polynomial 2^-80, zl's series 2^-82, truncation 2^-88.
+inline DD log_for_pow(double x) {
+  int e;
+  const double m = log_split(x, e);
+  const LogArg a = log_reduce(m);
+  const double h = a.zh;
+  const double h2 = h * h;
+  const double p =
+      (1.0 / 3.0 + h * (-0.25)) + h2 * ((0.2 + h * (-1.0 / 6.0)) + h2 * (1.0 / 7.0 + h * (-0.125)));
+  const double ed = static_cast<double>(e);
+  const DD s1 = two_sum(ed * kLn2[0], a.entry->minus_log.hi);
+  const DD s2 = fast_two_sum(s1.hi, h);
+  const double lo = (s1.lo + s2.lo) + (a.entry->minus_log.lo + ed * kLn2[1]) +
+                    ((h * h2 * p - 0.5 * h2) + a.zl * (1.0 - h * (1.0 - h)) + ed * kLn2[2]);
+  return {s2.hi, lo};
+}
+
 // log x, relative error below 2^-100 (cr_log.cpp).
 DD log_accurate(double x);
 
