@@ -31,16 +31,18 @@ inline double exp_reduce_start(double x, int& k, ExpArg& a) {
   return kf;
 }
 
-// For the fast kernel: r within 2^-77 of x.hi + x.lo - k ln2/256 (the product of k with the second
-// part rounded once, at most 2^-78).
+// For the fast kernel: r within 2^-77 of x.hi + x.lo - k ln2/256. x.lo (below 2^-44 for |x| < 2^10)
+// and k times the second part (below 2^-25.7) are summed in one double (two roundings, at most
+// 2^-79.7 and 2^-78.6); its sum with the exact x.hi - k part0 is taken by the two-sum, whose low
+// part, with k times the third part added, needs no renormalisation: r.hi is ready one addition
+// after the products.
 inline ExpArg exp_reduce_fast(DD x) {
   ExpArg a;
   int k;
   const double kf = exp_reduce_start(x.hi, k, a);
   const double r0 = x.hi - kf * kExpLn2By256[0];
-  a.r = two_sum(r0, -(kf * kExpLn2By256[1]));
-  a.r.lo += x.lo - kf * kExpLn2By256[2];
-  a.r = fast_two_sum(a.r.hi, a.r.lo);
+  a.r = two_sum(r0, x.lo - kf * kExpLn2By256[1]);
+  a.r.lo -= kf * kExpLn2By256[2];
   return a;
 }
 
@@ -70,7 +72,9 @@ inline DD exp_fast(const ExpArg& a) {
   const DD p = two_prod(a.t.hi, h);
   const DD u = fast_two_sum(a.t.hi, p.hi);
   const double lo = u.lo + (p.lo + (a.t.hi * s + a.t.lo * (1.0 + h)));
-  return fast_two_sum(u.hi, lo);
+  // Left unnormalised (|lo| < 2^-19 u.hi): the rounding test adds lo -+ eps u.hi to u.hi, and the
+  // rounding of that inner sum (below 2^-72 u.hi) stays far inside the tests' eps of 2^-66 and more.
+  return {u.hi, lo};
 }
 
 // exp(x) / 2^scale, relative error below 2^-100, from exp_reduce: exp(r.hi) by its Taylor series to
