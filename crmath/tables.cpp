@@ -663,8 +663,6 @@ const DD kInverseFactorial[13] = {
     {0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83},
 };
 
-const MP kMpLn2 = {{0x00000000U, 0x00000000U, 0x00000000U, 0xb17217f7U, 0xd1cf79abU, 0xc9e3b398U, 0x03f2f6afU,
-                    0x40f34326U, 0x7298b62dU, 0x8a0d175bU, 0x8baafa2bU, 0xe7b87620U, 0x6debac98U,
-                    0x559552fbU}};
+const MP kMpLn2 = {{0x00000000U, 0x00000000U, 0x00000000U, 0xb17217f7U, 0xd1cf79abU, 0xc9e3b398U, 0x03f2f6afU, 0x40f34326U, 0x7298b62dU, 0x8a0d175bU, 0x8baafa2bU, 0xe7b87620U, 0x6debac98U, 0x559552fbU}};
 
 }  // namespace tavrin::cr::detail
