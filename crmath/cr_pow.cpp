@@ -3,7 +3,7 @@
 // Method: x^y = exp(y log x). log x as a double-double, times y as a double-double (2^-104), then
 // exp of the double-double argument Y (its low part entering the reduction); the absolute error of
 // Y becomes relative error of the result. First with the fast kernels of exp_core.h (log 2^-70
-// absolute, exp 2^-70: in all below 2^-69.9 + |y| 2^-69.4, Ziv's test with eps = 2^-66 +
+// absolute, exp 2^-70: in all below 2^-69.9 + |y| 2^-69.9, Ziv's test with eps = 2^-66 +
 // |y| 2^-66), then with
 // the accurate ones (log and exp 2^-100: below 2^-100 + |Y| 2^-99.8, eps = 2^-90 + |Y| 2^-95;
 // |Y| <= 746 where the result is neither zero nor infinite). Otherwise the 352-bit slow path
@@ -126,12 +126,12 @@ bool is_exact_power(double x, double y, std::uint64_t b, int t) {
 
 // x^y from the fast kernels, given l = log_for_pow(x): false when the rounding test cannot decide or
 // the result is subnormal (the accurate kernels and the slow path then take over). Y = y l within
-// |y| 2^-70 (log) + |y| 2^-72.4 (the product's low part) + 2^-96 of y log x, exp_fast within 2^-70:
-// the result within 2^-69.9 + |y| 2^-69.4 relative, the rounding test's eps 2^-66 + |y| 2^-66.
+// |y| 2^-70 (log) + 2^-95 (the low part's product and sum) of y log x, and left unnormalised
+// (|Y.lo| <= 2^-52 |Y.hi|, which the reduction of exp_reduce_fast allows); exp_fast within 2^-70:
+// the result within 2^-69.9 + |y| 2^-69.9 relative, the rounding test's eps 2^-66 + |y| 2^-66.
 inline bool pow_from_log(DD l, double y, double& out) {
   DD yl = two_prod(l.hi, y);
   yl.lo += l.lo * y;
-  yl = fast_two_sum(yl.hi, yl.lo);
   if (yl.hi > 709.79) {  // beyond 2^1024 (1 + 2^-53): overflow
     out = pow2(1023) * 2.0;
     return true;

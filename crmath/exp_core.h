@@ -31,11 +31,11 @@ inline double exp_reduce_start(double x, int& k, ExpArg& a) {
   return kf;
 }
 
-// For the fast kernel: r within 2^-77 of x.hi + x.lo - k ln2/256. x.lo (below 2^-44 for |x| < 2^10)
-// and k times the second part (below 2^-25.7) are summed in one double (two roundings, at most
-// 2^-79.7 and 2^-78.6); its sum with the exact x.hi - k part0 is taken by the two-sum, whose low
-// part, with k times the third part added, needs no renormalisation: r.hi is ready one addition
-// after the products.
+// For the fast kernel: r within 2^-77 of x.hi + x.lo - k ln2/256. x.lo (below 2^-42 for |x| < 2^10
+// and |x.lo| <= 2^-52 |x.hi|) and k times the second part (below 2^-25.7) are summed in one double
+// (two roundings, at most 2^-79.7 and 2^-78.6); its sum with the exact x.hi - k part0 is taken by the
+// two-sum, whose low part, with k times the third part added, needs no renormalisation: r.hi is ready one
+// addition after the products.
 inline ExpArg exp_reduce_fast(DD x) {
   ExpArg a;
   int k;
@@ -164,10 +164,11 @@ inline DD log_fast(double x) {
 }
 
 // log x for pow, where only the absolute error counts (it becomes the relative error of x^y once
-// multiplied by y): hi + lo within 2^-70 of log x, lo not normalised (|lo| < 2^-19). As log_fast,
-// but zh^2 in plain double (2^-73 after halving) and the last sum left to the product with y. The
-// errors: the roundings of the sum lo, at most five of 2^-73 (its terms stay below 2^-19.9), the
-// square 2^-73, the polynomial 2^-80, zl's series 2^-82, truncation 2^-88.
+// multiplied by y): hi + lo within 2^-70 of log x. As log_fast, but zh^2 in plain double (2^-73
+// after halving) and one sum fewer. The errors: the roundings of the sum lo, at most five of 2^-73
+// (its terms stay below 2^-19.9), the square 2^-73, the polynomial 2^-80, zl's series 2^-82,
+// truncation 2^-88. The last two-sum is exact (|lo| < |s2.hi| as for log_fast's sums), so that the
+// exponents of a pair of powers share it.
 inline DD log_for_pow(double x) {
   int e;
   const double m = log_split(x, e);
@@ -181,7 +182,7 @@ inline DD log_for_pow(double x) {
   const DD s2 = fast_two_sum(s1.hi, h);
   const double lo = (s1.lo + s2.lo) + (a.entry->minus_log.lo + ed * kLn2[1]) +
                     ((h * h2 * p - 0.5 * h2) + a.zl * (1.0 - h * (1.0 - h)) + ed * kLn2[2]);
-  return {s2.hi, lo};
+  return fast_two_sum(s2.hi, lo);
 }
 
 // log x, relative error below 2^-100 (cr_log.cpp).

@@ -431,7 +431,6 @@ TEST(CrMath, KernelErrorsWithinTheirBounds) {
     const DD l = log_for_pow(x);
     DD yl = two_prod(l.hi, y);
     yl.lo += l.lo * y;
-    yl = fast_two_sum(yl.hi, yl.lo);
     if (yl.hi > 700.0 || yl.hi < -700.0) continue;
     const ExpArg a = exp_reduce_fast(yl);
     const double err = meter.pow_error(x, y, exp_fast(a), a.scale);
