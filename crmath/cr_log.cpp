@@ -1,10 +1,11 @@
 // log, correctly rounded.
 //
-// Method: x = 2^e m with m in [2^-1/2, 2^1/2); c = 1/(1 + i/512) from a table, i = round((m-1) 512),
-// so that z = m c - 1 (exact as a double-double by Dekker's product; Sterbenz for the subtraction)
-// has |z| <= 2^-9.5 (2^-10 for i = 0, where c = 1 and the result is z's own logarithm, so results
-// near zero keep their relative accuracy). log x = e ln2 - log c + log(1 + z), -log c tabulated as a
-// double-double.
+// Method: x = 2^e m with m in [2^-1/2, 2^1/2); c = 1/(1 + i/512) rounded to 26 bits from a table,
+// i = round((m-1) 512), so that z = m c - 1 (exact as a double-double by Dekker's product;
+// Sterbenz for the subtraction) has |z| <= 2^-9.5 (1 + 2^-16): 2^-10 / (1 + i/512) from the index,
+// and 2^-26 from the 26-bit c. For i = 0, c = 1 and |z| <= 2^-10: the result is z's own logarithm,
+// so results near zero keep their relative accuracy. log x = e ln2 - log c + log(1 + z), -log c
+// tabulated as a double-double.
 // Fast kernel (exp_core.h): relative error below 2^-70, Ziv's test with eps = 2^-64.
 // Accurate kernel: log(1 + z) by its series to degree 12 (truncation below 2^-117 relative), the
 // terms from z^6 on in double, the rest by Horner's rule in double-double, the low part of z as

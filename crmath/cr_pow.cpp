@@ -2,8 +2,9 @@
 //
 // Method: x^y = exp(y log x). log x as a double-double, times y as a double-double (2^-104), then
 // exp of the double-double argument Y (its low part entering the reduction); the absolute error of
-// Y becomes relative error of the result. First with the fast kernels of exp_core.h (log 2^-70,
-// exp 2^-70: in all below 2^-70 + |Y| 2^-69.9, Ziv's test with eps = 2^-66 + |Y| 2^-64), then with
+// Y becomes relative error of the result. First with the fast kernels of exp_core.h (log 2^-70
+// absolute, exp 2^-70: in all below 2^-69.9 + |y| 2^-69.9, Ziv's test with eps = 2^-66 +
+// |y| 2^-66), then with
 // the accurate ones (log and exp 2^-100: below 2^-100 + |Y| 2^-99.8, eps = 2^-90 + |Y| 2^-95;
 // |Y| <= 746 where the result is neither zero nor infinite). Otherwise the 352-bit slow path
 // decides: log x to 2^-330, times y (|y| < 2^64 there), exp to 2^-340, so relative 2^-264.
@@ -123,12 +124,14 @@ bool is_exact_power(double x, double y, std::uint64_t b, int t) {
   return big_equal(lhs, rhs);
 }
 
-// x^y from the fast kernels, given l = log_fast(x): false when the rounding test cannot decide or the
-// result is subnormal (the accurate kernels and the slow path then take over).
+// x^y from the fast kernels, given l = log_for_pow(x): false when the rounding test cannot decide or
+// the result is subnormal (the accurate kernels and the slow path then take over). Y = y l within
+// |y| 2^-70 (log) + 2^-95 (the low part's product and sum) of y log x, and left unnormalised
+// (|Y.lo| <= 2^-52 |Y.hi|, which the reduction of exp_reduce_fast allows); exp_fast within 2^-70:
+// the result within 2^-69.9 + |y| 2^-69.9 relative, the rounding test's eps 2^-66 + |y| 2^-66.
 inline bool pow_from_log(DD l, double y, double& out) {
   DD yl = two_prod(l.hi, y);
   yl.lo += l.lo * y;
-  yl = fast_two_sum(yl.hi, yl.lo);
   if (yl.hi > 709.79) {  // beyond 2^1024 (1 + 2^-53): overflow
     out = pow2(1023) * 2.0;
     return true;
@@ -139,7 +142,7 @@ inline bool pow_from_log(DD l, double y, double& out) {
   }
   const ExpArg a = exp_reduce_fast(yl);
   if (a.scale <= -1021) return false;
-  if (!round_test(exp_fast(a), 0x1p-66 + fabs_(yl.hi) * 0x1p-64, out)) return false;
+  if (!round_test(exp_fast(a), 0x1p-66 + fabs_(y) * 0x1p-66, out)) return false;
   out = a.scale > 1023 ? out * pow2(a.scale - 1) * 2.0 : out * pow2(a.scale);
   return true;
 }
@@ -193,7 +196,7 @@ inline bool huge_exponent(double x, double y, double& out) {
 inline double pow_positive(double x, double y) {
   double out;
   if (huge_exponent(x, y, out)) return out;
-  if (pow_from_log(log_fast(x), y, out)) return out;
+  if (pow_from_log(log_for_pow(x), y, out)) return out;
   return pow_accurate(x, y);
 }
 
@@ -260,7 +263,7 @@ void pow_pair(double x, double a, double b, double& xa, double& xb) {
     double out;
     const bool small = fabs_(a) <= 0x1p64 && fabs_(b) <= 0x1p64;
     if (small) {
-      const DD l = log_fast(x);
+      const DD l = log_for_pow(x);
       xa = pow_from_log(l, a, out) ? out : pow_accurate(x, a);
       xb = pow_from_log(l, b, out) ? out : pow_accurate(x, b);
       return;

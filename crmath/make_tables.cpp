@@ -91,15 +91,18 @@ int main(int argc, char** argv) {
   }
   std::fprintf(f, "};\n");
 
-  // log: for i = round((m - 1) * 512), m in [2^-1/2, 2^1/2): c = 1 / (1 + i/512) to nearest, and
-  // -log(c) of that double as a double-double (exactly 0 for i = 0).
+  // log: for i = round((m - 1) * 512), m in [2^-1/2, 2^1/2): c = 1 / (1 + i/512) rounded to 26
+  // significant bits (so that m c is exact in two products of Dekker's kind without splitting c),
+  // and -log(c) of that number as a double-double (exactly 0 for i = 0).
   std::fprintf(f, "\nconst LogEntry kLogTable[%d] = {\n", kLogIndexMax - kLogIndexMin + 1);
   for (int i = kLogIndexMin; i <= kLogIndexMax; ++i) {
     mpfr_set_si(t, i, MPFR_RNDN);
     mpfr_div_ui(t, t, 512, MPFR_RNDN);
     mpfr_add_ui(t, t, 1, MPFR_RNDN);
     mpfr_ui_div(t, 1, t, MPFR_RNDN);
+    mpfr_prec_round(t, 26, MPFR_RNDN);
     const double c = mpfr_get_d(t, MPFR_RNDN);
+    mpfr_set_prec(t, kPrec);
     mpfr_set_d(t, c, MPFR_RNDN);
     mpfr_log(v, t, MPFR_RNDN);
     mpfr_neg(v, v, MPFR_RNDN);

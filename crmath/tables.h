@@ -10,7 +10,7 @@ constexpr int kLogIndexMin = -150;
 constexpr int kLogIndexMax = 212;
 
 struct LogEntry {
-  double c;      // nearest double to 1 / (1 + i / 512)
+  double c;      // 1 / (1 + i / 512) rounded to 26 significant bits
   DD minus_log;  // -log(c), relative error below 2^-106
 };
 

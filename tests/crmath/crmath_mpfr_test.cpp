@@ -116,9 +116,10 @@ std::mt19937_64& rng() {
 double uniform(double a, double b) {
   return std::uniform_real_distribution<double>(a, b)(rng());
 }
-// Log-uniform in [a, b], a > 0.
+// Log-uniform in [a, b], a > 0 (in base-2 logarithms, so that b / a may exceed the doubles).
 double log_uniform(double a, double b) {
-  return a * std::exp2(std::log2(b / a) * std::uniform_real_distribution<double>(0.0, 1.0)(rng()));
+  const double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng());
+  return std::exp2(std::log2(a) + (std::log2(b) - std::log2(a)) * u);
 }
 // A random finite double of either sign, uniform over the bit patterns.
 double any_finite() {
@@ -349,8 +350,8 @@ TEST(CrMath, SlowPathMatchesMpfr) {
   }
 }
 
-// The largest relative error of a double-double approximation hi + lo of a function over arguments,
-// as a power of two, measured with MPFR at 300 bits.
+// The largest relative (or absolute) error of a double-double approximation hi + lo of a function
+// over arguments, as a power of two, measured with MPFR at 300 bits.
 class ErrorMeter {
  public:
   ErrorMeter() {
@@ -368,6 +369,18 @@ class ErrorMeter {
     mpfr_set_d(arg_, x, MPFR_RNDN);
     f(exact_, arg_, MPFR_RNDN);
     return finish(v, scale);
+  }
+  // log2 of |(hi + lo) - f(x)|.
+  double abs_error(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x, tavrin::cr::detail::DD v) {
+    mpfr_set_d(arg_, x, MPFR_RNDN);
+    f(exact_, arg_, MPFR_RNDN);
+    mpfr_set_d(approx_, v.hi, MPFR_RNDN);
+    mpfr_add_d(approx_, approx_, v.lo, MPFR_RNDN);
+    mpfr_sub(diff_, approx_, exact_, MPFR_RNDN);
+    if (mpfr_zero_p(diff_)) return -1000.0;
+    long e;
+    const double m = mpfr_get_d_2exp(&e, diff_, MPFR_RNDN);
+    return static_cast<double>(e) + std::log2(std::fabs(m));
   }
   double pow_error(double x, double y, tavrin::cr::detail::DD v, int scale) {
     mpfr_set_d(arg_, x, MPFR_RNDN);
@@ -398,7 +411,8 @@ TEST(CrMath, KernelErrorsWithinTheirBounds) {
   ErrorMeter meter;
   double exp_fast_worst = -1000, exp_accurate_worst = -1000, log_fast_worst = -1000,
          log_accurate_worst = -1000;
-  double pow_fast_worst = -1000;  // relative to 2^-66 + |Y| 2^-64, the rounding test's eps
+  double pow_fast_worst = -1000;     // relative to 2^-66 + |y| 2^-66, the rounding test's eps
+  double log_for_pow_worst = -1000;  // absolute
   for (int i = 0; i < scaled(100000); ++i) {
     const double x = i % 2 ? uniform(-700.0, 700.0) : uniform(-1.0, 1.0);
     const ExpArg fast = exp_reduce_fast(DD{x, 0.0});
@@ -409,28 +423,30 @@ TEST(CrMath, KernelErrorsWithinTheirBounds) {
     if (l == 1.0) continue;
     log_fast_worst = std::max(log_fast_worst, meter.error(mpfr_log, l, log_fast(l)));
     log_accurate_worst = std::max(log_accurate_worst, meter.error(mpfr_log, l, log_accurate(l)));
+    log_for_pow_worst = std::max(log_for_pow_worst, meter.abs_error(mpfr_log, l, log_for_pow(l)));
   }
   for (int i = 0; i < scaled(50000); ++i) {
     const double x = log_uniform(1e-5, 1e8);
     const double y = i % 2 ? uniform(-3.0, 3.0) : uniform(-40.0, 40.0);
-    const DD l = log_fast(x);
+    const DD l = log_for_pow(x);
     DD yl = two_prod(l.hi, y);
     yl.lo += l.lo * y;
-    yl = fast_two_sum(yl.hi, yl.lo);
     if (yl.hi > 700.0 || yl.hi < -700.0) continue;
     const ExpArg a = exp_reduce_fast(yl);
     const double err = meter.pow_error(x, y, exp_fast(a), a.scale);
-    pow_fast_worst = std::max(pow_fast_worst, err - std::log2(0x1p-66 + std::fabs(yl.hi) * 0x1p-64));
+    pow_fast_worst = std::max(pow_fast_worst, err - std::log2(0x1p-66 + std::fabs(y) * 0x1p-66));
   }
   EXPECT_LT(exp_fast_worst, -70.0);
   EXPECT_LT(exp_accurate_worst, -100.0);
   EXPECT_LT(log_fast_worst, -70.0);
   EXPECT_LT(log_accurate_worst, -100.0);
-  EXPECT_LT(pow_fast_worst, -4.0);
+  EXPECT_LT(log_for_pow_worst, -70.0);
+  EXPECT_LT(pow_fast_worst, -3.0);
   std::printf(
       "largest errors (log2): exp fast %.1f, accurate %.1f; log fast %.1f, accurate %.1f; "
-      "pow fast %.1f below its eps\n",
-      exp_fast_worst, exp_accurate_worst, log_fast_worst, log_accurate_worst, -pow_fast_worst);
+      "log for pow %.1f absolute; pow fast %.1f below its eps\n",
+      exp_fast_worst, exp_accurate_worst, log_fast_worst, log_accurate_worst, log_for_pow_worst,
+      -pow_fast_worst);
 }
 
 }  // namespace
