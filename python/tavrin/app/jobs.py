@@ -1,6 +1,7 @@
 """The app's runs: a queue of jobs, each in a worker process, at most one engine per core.
 
-A fill, defueling, replay or report takes one core; a table takes as many cores as it runs cells at once.
+A defueling, replay or report takes one core; a fill takes a core for each sweep point it runs at once, and a
+table one for each cell it runs at once.
 A job waits in the queue until its cores are free (first come, first served). Stopping a running job sends
 SIGTERM to its worker, which ends the engine and removes the partial results as Ctrl-C does on the command
 line; a waiting job is just taken off the queue.
@@ -122,7 +123,7 @@ class Jobs:
 
     def _start(self, job: Job) -> None:
         params = dict(job.params)
-        if job.kind == "table":
+        if job.kind in ("table", "fill"):
             params["workers"] = job.cores
         job.state, job.started = "running", time.time()
         job.progress = {"text": "starting", "fraction": 0.0}

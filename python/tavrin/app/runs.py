@@ -53,6 +53,8 @@ def add_run_routes(app: Flask, ws: Workspace, jobs: Jobs) -> None:
                 params, out = _replay_params(ws, case, rel, data)
                 title = f"replay {params['log']} through {rel}"
             cores = 1
+            if kind == "fill":  # its sweep points side by side, as the command line runs them
+                cores = min(jobs.cores, runner.sweep_workers(None, len(case.fill_settings.sweep)))
         ws.path(out)  # the results folder is inside the workspace
         busy = [j for j in jobs.jobs if j.state in ("waiting", "running", "stopping") and j.params.get("out") == out]
         if busy:

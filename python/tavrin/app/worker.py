@@ -30,6 +30,11 @@ _POINT = re.compile(r"point (\d+)/(\d+)")
 _LEFT = re.compile(r"about (.+?) left")
 _REPLAY = re.compile(r"replay:\s*([\d.]+) of\s*([\d.]+) s")
 _CELL = re.compile(r"^cell (\d+) of (\d+) ")
+# The serial fill's bar: "  40 % point 1/3 Tcool -40.0 degC, search run 2, 12 s, about 1 min 10 s left".
+_SWEEP_PERCENT = re.compile(r"^\d+ % (?=point \d+/\d+ )")
+# The parallel fill's bar: "1/3 points done, 40 s, about 1 min left | -30.0 degC run 2 45 %; -20.0 degC exporting 10 %".
+_POINTS_DONE = re.compile(r"^(?P<done>\d+)/(?P<n>\d+) points done, (?P<time>[^|]*?)(?: \| (?P<running>.*))?$")
+_RUNNING = re.compile(r"^(?P<tcool>-?[\d.]+|--) degC (?:(?P<exporting>exporting)|run (?P<run>\d+)) [\d.]+ %$")
 
 
 class Protocol:
@@ -50,9 +55,12 @@ class ProgressStream:
     """A terminal for the progress classes of the front end (isatty: they draw their one-line bar), whose
     lines become progress events: the text, the bar's fraction, the sweep point and the time left."""
 
-    def __init__(self, protocol: Protocol):
+    def __init__(self, protocol: Protocol, sweep: list[float] | None = None):
         self.protocol = protocol
+        self.sweep = sweep or []  # the fill's precooling temperatures, degC: names the points of a parallel sweep
         self.pending = ""
+
+    columns = None  # the bar lines whole: a parallel sweep's list of running points is longer than a terminal
 
     def isatty(self) -> bool:
         return True
@@ -70,6 +78,33 @@ class ProgressStream:
     def flush(self) -> None:
         pass
 
+    def _sweep_text(self, text: str) -> str:
+        """A fill's bar as one text for serial and parallel sweeps: each point running, by its number and
+        precooling temperature, with its fill run, then the time so far and the time left.
+
+        The serial bar's percentage is left out (the bar shows it); so is the percentage of a run of the
+        parallel bar: a run's own percentage starts again with every search run and would read as going back.
+        """
+        text = _SWEEP_PERCENT.sub("", text)
+        m = _POINTS_DONE.match(text)
+        if not m:
+            return text
+        n, done, running = int(m.group("n")), int(m.group("done")), []
+        taken: set[int] = set()
+        for part in (m.group("running") or "").split("; "):
+            r = _RUNNING.match(part)
+            if not r:
+                continue
+            point = next((k for k, t in enumerate(self.sweep, 1) if k not in taken and f"{t:.1f}" == r.group("tcool")),
+                         0)
+            taken.add(point)
+            what = ("exporting" if r.group("exporting") else
+                    f"search run {r.group('run')}" if int(r.group("run")) else "starting")
+            running.append(f"point {point}/{n} Tcool {r.group('tcool')} degC, {what}" if point
+                           else f"Tcool {r.group('tcool')} degC, {what}")
+        left = m.group("time") if done else m.group("time") + ", estimating time left"
+        return "; ".join(running + [f"{done}/{n} points done, {left}"])
+
     def _line(self, line: str) -> None:
         line = line.strip()
         if not line:
@@ -77,7 +112,7 @@ class ProgressStream:
         event: dict[str, str | float | int] = {"text": line}
         if m := _BAR.match(line):
             event["fraction"] = m.group("bar").count("#") / len(m.group("bar"))
-            event["text"] = m.group("rest")
+            event["text"] = self._sweep_text(m.group("rest"))
         elif m := _REPLAY.search(line):
             t, end = float(m.group(1)), float(m.group(2))
             event["fraction"] = t / end if end > 0 else 0.0
@@ -86,7 +121,7 @@ class ProgressStream:
         elif not line.startswith(("sweep point", "t = ")):
             self.protocol.send("log", text=line)
             return
-        if m := _POINT.search(line):
+        if m := _POINT.search(str(event["text"])):
             event["point"], event["points"] = int(m.group(1)), int(m.group(2))
         if m := _LEFT.search(line):
             event["left"] = m.group(1)
@@ -106,7 +141,11 @@ def run_job(job: dict, protocol: Protocol) -> dict:
         from tavrin.engine import run as runner
 
         case = load_case(job["case"])
-        done = runner.execute(case, job["out"], kind, progress=True, stream=stream)
+        if kind == "fill":
+            stream.sweep = list(case.fill_settings.sweep)
+        # As many engines as the cores the job was given: the app's other jobs keep theirs.
+        done = runner.execute(case, job["out"], kind, progress=True, stream=stream,
+                              workers=int(job.get("workers", 1)) if kind == "fill" else None)
         summary = fill_summary(Path(job["out"]))
         report = _report(job, protocol)
         return {"folder": job["out"], "report": report, "summary": summary, "status": done.exit_status}

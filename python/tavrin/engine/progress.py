@@ -25,6 +25,13 @@ def duration(seconds: float) -> str:
     return f"{seconds // 3600} h {seconds % 3600 // 60:02d} min"
 
 
+def _fit(text: str, stream) -> str:
+    """A bar line cut to a terminal line and padded to wipe out a longer line drawn before it; a stream with
+    ``columns = None`` (one that reads the lines rather than shows them) gets it whole."""
+    columns = getattr(stream, "columns", 110)
+    return text if columns is None else text[:columns].ljust(columns)
+
+
 class FillProgress:
     """Sweep point, fill run and an estimate of the time left, from tavrin_optimal's console."""
 
@@ -120,7 +127,7 @@ class FillProgress:
         left = self._left_text() or (", estimating time left" if len(self.done_times) < n else "")
         text = (f"[{bar}] {100.0 * self.shown:3.0f} % point {min(self.point, n)}/{n} Tcool {tcool} degC, {what}, "
                 f"{duration(now - self.started)}{left}")
-        self.stream.write("\r" + text[:110].ljust(110))
+        self.stream.write("\r" + _fit(text, self.stream))
         self.stream.flush()
 
     def close(self) -> None:
@@ -202,7 +209,7 @@ class SweepProgress:
             for k, (run, pct, exporting) in sorted(self.running.items()))
         text = (f"[{bar}] {len(self.done)}/{n} points done, {duration(now - self.started)}{self._left_text()}"
                 + (f" | {what}" if what else ""))
-        self.stream.write("\r" + text[:110].ljust(110))
+        self.stream.write("\r" + _fit(text, self.stream))
         self.stream.flush()
 
     def close(self) -> None:

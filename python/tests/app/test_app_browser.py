@@ -169,7 +169,7 @@ def test_from_an_example_to_two_runs_overlaid(browser, app, shots):
     browser.wait_for("document.querySelector('#page-runs').classList.contains('active')")
     assert wait_job(browser) == "done"
     seen = browser.evaluate("window.tavrinProgressSeen")
-    assert any(re.match(r"point 1/3 Tcool -40\.0 degC, (run \d+ at|exporting)", s) for s in seen), seen
+    assert any(re.match(r"point 1/3 Tcool -40\.0 degC, (search run \d+|exporting)", s) for s in seen), seen
     assert any(re.match(r"point [23]/3 Tcool -[32]0\.0 degC, .*about .+ left", s) for s in seen), seen
     assert "ambient_temperature: 35 degC" in (workspace / "fueling_quick_2tank" / "case.yaml").read_text()
     summary = browser.evaluate("document.querySelector('#jobs .job .summary').textContent")
