@@ -4,8 +4,16 @@
 # folder gets its own root in the build tree holding one link, <root>/<folder> -> the folder, and a
 # library puts that root on its interface: a target sees the headers of the libraries it links and of
 # the folders it names itself, and no others.
+#
+# The profile-guided build's training tree uses the roots of the tree it trains for
+# (TAVRIN_INCLUDE_ROOTS_DIR): the profile of an inline function from a header only matches when both
+# trees compile that header under the same path.
 function(tavrin_include_root target scope folder)
-  set(root ${PROJECT_BINARY_DIR}/include_roots/${folder})
+  if(TAVRIN_INCLUDE_ROOTS_DIR)
+    set(root ${TAVRIN_INCLUDE_ROOTS_DIR}/${folder})
+  else()
+    set(root ${PROJECT_BINARY_DIR}/include_roots/${folder})
+  endif()
   if(NOT IS_SYMLINK ${root}/${folder})
     file(MAKE_DIRECTORY ${root})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)

@@ -37,6 +37,7 @@ elseif(TAVRIN_PGO)
                -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}
                -DTAVRIN_TESTS=OFF -DTAVRIN_BENCH=OFF
                -DTAVRIN_PROFILE_STAGE=generate -DTAVRIN_PROFILE_DIR=${_dir}/data
+               -DTAVRIN_INCLUDE_ROOTS_DIR=${CMAKE_BINARY_DIR}/include_roots
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${_dir}/build --target fill_profile_run
     # Rebuilt with every build of this tree (a no-op when no source changed), so that the profile
     # always belongs to the sources being compiled.
