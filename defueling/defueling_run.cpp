@@ -256,8 +256,8 @@ bool defueling_step(DefuelingState& s) {
       DefuelElement& el = s.elem[static_cast<std::size_t>(n)];
       el.p = s.p_reg;
       const double h_in = pipe_inner_h(el, mdot);
-      const double h_up = (n == last - 1) ? s.elem[static_cast<std::size_t>(n + 2)].h
-                                          : s.elem[static_cast<std::size_t>(n + 1)].h;
+      const double h_up = (n == last - 1) ? s.elem[static_cast<std::size_t>(n) + 2].h
+                                          : s.elem[static_cast<std::size_t>(n) + 1].h;
       // Reversed flow (regulator pressure rising) enters from the element downstream, or at the
       // most downstream element from the regulator, whose gas is at p_reg and the ambient temperature.
       double h_down = 0.0;

@@ -61,6 +61,8 @@ HYPROP_API void HYPROP_CALL KPAMES(int32_t unit_code, int32_t message_switch);
 /* Equation-of-state internals: reduced variables tau = Tc/T (T in K) and delta = 1/(v rho_c)
  * (v in m3/mol), the molar gas constant in J/(mol K), and dimensionless combinations at (tau, delta):
  * h/(RT), s/R, cv/R and the residual derivatives d(phi_r)/d(delta), d2(phi_r)/d(delta)d(tau). */
+/* Their names, double underscore included, are part of the export table that callers link against.
+ * NOLINTBEGIN(bugprone-reserved-identifier) */
 HYPROP_API double HYPROP_CALL f__tau(double T);
 HYPROP_API double HYPROP_CALL f__delta(double v);
 HYPROP_API double HYPROP_CALL f__gascon(void);
@@ -69,6 +71,7 @@ HYPROP_API double HYPROP_CALL f__s(double tau, double delta);
 HYPROP_API double HYPROP_CALL f__cv(double tau, double delta);
 HYPROP_API double HYPROP_CALL f__phi_r_d(double tau, double delta);
 HYPROP_API double HYPROP_CALL f__phi_r_td(double tau, double delta);
+/* NOLINTEND(bugprone-reserved-identifier) */
 
 /* Test routines: USERFUNC prints "In USERFUNC with argument <n>" and returns 3 n; FUNC returns n. */
 HYPROP_API int32_t HYPROP_CALL USERFUNC(int32_t n);

@@ -51,7 +51,11 @@ KnownSteps known_steps(TauTerms& terms, double T, double p, double vlow) {
   } else if (terms.tau() > 1.0) {
     return known;
   }
-  const auto [B, C, D] = terms.virial();
+  // Plain copies rather than structured bindings: the lambdas below capture them.
+  const VirialCoefficients& virial = terms.virial();
+  const double B = virial.B;
+  const double C = virial.C;
+  const double D = virial.D;
   if (!(D > 0.0)) return known;
   auto g = [&](double x) { return 1.0 + x * (2.0 * B + x * (3.0 * C + x * 4.0 * D)); };
   auto F = [&](double x) { return x * (1.0 + x * (B + x * (C + x * D))) - q; };

@@ -63,7 +63,7 @@ int I_VALIDITY_CHECK(int quantity, int range, double x) {
 }
 
 std::string format_fortran_e(double x, int w, int d) {
-  const std::string stars(static_cast<std::size_t>(w > 0 ? w : 0), '*');
+  std::string stars(static_cast<std::size_t>(w > 0 ? w : 0), '*');
   if (w <= 0 || d <= 0) return stars;
   std::string body;
   if (std::isnan(x)) {

@@ -35,7 +35,7 @@ GridValues make_grid(const char* name, int rows, int value_columns) {
   g.file_name = name;
   g.rows = rows;
   g.columns = value_columns + 1;
-  g.value.assign(static_cast<std::size_t>(g.rows * g.columns), 0.0);
+  g.value.assign(static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns), 0.0);
   return g;
 }
 

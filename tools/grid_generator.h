@@ -17,8 +17,11 @@ struct GridValues {
   int zero_density_cells = 0;  // row 0 cells set to the zero-density (zero-pressure) limit
   int extended_cells = 0;      // cells the core could not give, filled along their row
 
-  double& at(int r, int c) { return value[static_cast<std::size_t>(r * columns + c)]; }
-  double at(int r, int c) const { return value[static_cast<std::size_t>(r * columns + c)]; }
+  std::size_t index(int r, int c) const {
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c);
+  }
+  double& at(int r, int c) { return value[index(r, c)]; }
+  double at(int r, int c) const { return value[index(r, c)]; }
 };
 
 // Column axes: temperatures 200..400 K by 10 K and 500 K; internal energies 1800..4000 kJ/kg by
