@@ -10,6 +10,8 @@ import pytest
 from engine_runs import defuel_folder, engine_grids, fill_folder  # noqa: F401
 # The app's workspace and test client, shared by its test modules.
 from app_fixtures import client, workspace  # noqa: F401
+# The headless chromium and the screenshot folder of the browser tests.
+from browser_fixtures import browser, shots  # noqa: F401
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"

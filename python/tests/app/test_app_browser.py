@@ -9,12 +9,11 @@ import re
 import signal
 import subprocess
 import sys
-from pathlib import Path
 
 import numpy as np
 import pytest
 
-from headless_browser import Browser, find_chromium, png_pixels
+from headless_browser import png_pixels
 from test_app_runs import _engines_on
 
 pytestmark = pytest.mark.browser
@@ -23,31 +22,6 @@ pytest.importorskip("flask")
 AMBIENT = '#form input[data-path="ambient_temperature"]'
 BLUE, RED = (0x1F / 255, 0x77 / 255, 0xB4 / 255), (0xD6 / 255, 0x27 / 255, 0x28 / 255)  # runs A and B
 TANK_BLUE, TANK_ORANGE = (0x1F / 255, 0x77 / 255, 0xB4 / 255), (0xFF / 255, 0x7F / 255, 0x0E / 255)
-
-
-@pytest.fixture(scope="module")
-def browser():
-    program = find_chromium()
-    if program is None:
-        if os.environ.get("TAVRIN_REQUIRE_BROWSER"):
-            pytest.fail("chromium is not installed")
-        pytest.skip("chromium is not installed")
-    chromium = Browser(program, timeout=60)
-    try:
-        chromium.open_page()
-        yield chromium
-    finally:
-        chromium.close()
-
-
-@pytest.fixture(scope="module")
-def shots(tmp_path_factory):
-    """Where the screenshots go: TAVRIN_SCREENSHOTS=DIR keeps them there for a person to look at."""
-    keep = os.environ.get("TAVRIN_SCREENSHOTS")
-    if keep:
-        os.makedirs(keep, exist_ok=True)
-        return Path(keep)
-    return tmp_path_factory.mktemp("screenshots")
 
 
 @pytest.fixture(scope="module")

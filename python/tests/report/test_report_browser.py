@@ -4,15 +4,14 @@ The page must load without a console error and without fetching anything but its
 with something drawn in it (a screenshot of each, its pixels checked), and its summary table must carry
 the summary file's numbers.
 """
-import os
 import re
-from pathlib import Path
 
 import numpy as np
 import pytest
 
 from engine_runs import EXAMPLES
-from headless_browser import Browser, find_chromium, png_pixels
+from browser_fixtures import load_page as load
+from headless_browser import png_pixels
 from tavrin import report, results
 from test_report import OFFSETS, TANK3_P, TANK7_T, measured_log
 
@@ -30,38 +29,6 @@ FIGURE_BOXES = """[...document.querySelectorAll('figure.plot')].map(f => {
 })"""
 SUMMARY_CELLS = """[...document.querySelectorAll('table.summary td[data-key]')].map(td => [
   td.dataset.tcool, td.dataset.key, td.textContent])"""
-
-
-@pytest.fixture(scope="module")
-def browser():
-    program = find_chromium()
-    if program is None:
-        if os.environ.get("TAVRIN_REQUIRE_BROWSER"):
-            pytest.fail("chromium is not installed")
-        pytest.skip("chromium is not installed")
-    session = Browser(program)
-    try:
-        session.open_page()
-        yield session
-    finally:
-        session.close()
-
-
-@pytest.fixture(scope="module")
-def shots(tmp_path_factory):
-    """Where the screenshots go: TAVRIN_SCREENSHOTS=DIR keeps them there for a person to look at."""
-    keep = os.environ.get("TAVRIN_SCREENSHOTS")
-    if keep:
-        os.makedirs(keep, exist_ok=True)
-        return Path(keep)
-    return tmp_path_factory.mktemp("screenshots")
-
-
-def load(browser, page):
-    browser.navigate(page.as_uri())
-    assert browser.evaluate("document.readyState") == "complete"
-    assert browser.console_errors() == []
-    assert browser.requested_urls() == [page.as_uri()], "the page fetched something besides itself"
 
 
 def check_figures(browser, shots, expected_keys, tanks_of):

@@ -158,53 +158,39 @@ def test_suite_deviations_stay_at_their_committed_values(engines, tmp_path):
 
 
 @pytest.mark.browser
-def test_validation_page_in_browser(engines, tmp_path):
+def test_validation_page_in_browser(engines, browser, shots, tmp_path):
     """Two experiments and two models on the page as chromium shows it: no fetch, no console error, every
     figure drawn with each model's colour, and the summary cells carrying the CSV's numbers."""
-    import os
-
     import matplotlib.colors
-    from headless_browser import Browser, find_chromium, png_pixels
+    from browser_fixtures import load_page
+    from headless_browser import png_pixels
 
-    program = find_chromium()
-    if program is None:
-        if os.environ.get("TAVRIN_REQUIRE_BROWSER"):
-            pytest.fail("chromium is not installed")
-        pytest.skip("chromium is not installed")
     names = ["striednig_type1_30MPa_min", "gastef_type4_discharge"]
     page, table, _ = validate(names, ["accuracy"], tmp_path / "out")
     rows = _read(table)
     assert sorted(rows) == sorted((n, m) for n in names for m in ("design", "accuracy"))
-    chromium = Browser(program)
-    try:
-        chromium.open_page()
-        chromium.navigate(page.as_uri())
-        assert chromium.evaluate("document.readyState") == "complete"
-        assert chromium.console_errors() == []
-        assert chromium.requested_urls() == [page.as_uri()], "the page fetched something besides itself"
-        boxes = chromium.evaluate(FIGURE_BOXES)
-        assert [b["key"] for b in boxes] == ["striednig_type1_30MPa_min-gas", "striednig_type1_30MPa_min-pressure",
-                                             "gastef_type4_discharge-gas"]
-        for box in boxes:
-            assert box["width"] > 300 and box["height"] > 150, box
-            png = chromium.screenshot(box["x"], box["y"], box["width"], box["height"])
-            (tmp_path / f"{box['key']}.png").write_bytes(png)
-            pixels = png_pixels(png)[..., :3]
-            inked = np.mean(pixels.min(axis=2) < 0.9)
-            assert 0.02 < inked < 0.6, f"{box['key']}: {inked:.3f} of the pixels drawn"
-            colours = ["tab:red"] if box["key"].endswith("pressure") else ["black", "tab:red"]
-            for colour in colours:
-                rgb = np.array(matplotlib.colors.to_rgb(colour))
-                near = np.all(np.abs(pixels - rgb) < 0.04, axis=2)
-                assert near.sum() > 40, f"{box['key']}: {colour} is missing"
-        cells = chromium.evaluate("""[...document.querySelectorAll('table.validation td[data-model]')].map(td =>
-            [td.dataset.experiment, td.dataset.model, td.innerText.split('\\n')])""")
-        assert len(cells) == 4
-        for experiment, model, shown in cells:
-            row = rows[(experiment, model)]
-            want = [float(row[c]) for c in CSV_COLUMNS[2:]]
-            # The page rounds to 0.01 K, the CSV to 0.001 K.
-            assert [float(v) for v in shown] == pytest.approx(want, abs=0.0051), (experiment, model)
-            assert shown[0][0] in "+-" and shown[1][0] in "+-"
-    finally:
-        chromium.close()
+    load_page(browser, page)
+    boxes = browser.evaluate(FIGURE_BOXES)
+    assert [b["key"] for b in boxes] == ["striednig_type1_30MPa_min-gas", "striednig_type1_30MPa_min-pressure",
+                                         "gastef_type4_discharge-gas"]
+    for box in boxes:
+        assert box["width"] > 300 and box["height"] > 150, box
+        png = browser.screenshot(box["x"], box["y"], box["width"], box["height"])
+        (shots / f"{box['key']}.png").write_bytes(png)
+        pixels = png_pixels(png)[..., :3]
+        inked = np.mean(pixels.min(axis=2) < 0.9)
+        assert 0.02 < inked < 0.6, f"{box['key']}: {inked:.3f} of the pixels drawn"
+        colours = ["tab:red"] if box["key"].endswith("pressure") else ["black", "tab:red"]
+        for colour in colours:
+            rgb = np.array(matplotlib.colors.to_rgb(colour))
+            near = np.all(np.abs(pixels - rgb) < 0.04, axis=2)
+            assert near.sum() > 40, f"{box['key']}: {colour} is missing"
+    cells = browser.evaluate("""[...document.querySelectorAll('table.validation td[data-model]')].map(td =>
+        [td.dataset.experiment, td.dataset.model, td.innerText.split('\\n')])""")
+    assert len(cells) == 4
+    for experiment, model, shown in cells:
+        row = rows[(experiment, model)]
+        want = [float(row[c]) for c in CSV_COLUMNS[2:]]
+        # The page rounds to 0.01 K, the CSV to 0.001 K.
+        assert [float(v) for v in shown] == pytest.approx(want, abs=0.0051), (experiment, model)
+        assert shown[0][0] in "+-" and shown[1][0] in "+-"
