@@ -32,14 +32,47 @@ def _fit(text: str, stream) -> str:
     return text if columns is None else text[:columns].ljust(columns)
 
 
-class FillProgress:
-    """Sweep point, fill run and an estimate of the time left, from tavrin_optimal's console."""
+def _bar(fraction: float, width: int = 24) -> str:
+    filled = min(width, int(width * fraction))
+    return "[" + "#" * filled + "-" * (width - filled) + "]"
 
-    def __init__(self, sweep: list[float], stream=None, tty: bool | None = None):
-        self.sweep = sweep
+
+class _ProgressLine:
+    """One line redrawn in place on a terminal, at most ten times a second; elsewhere the subclasses write
+    plain lines at their milestones instead."""
+
+    def __init__(self, stream=None, tty: bool | None = None):
         self.stream = stream or sys.stderr
         self.tty = self.stream.isatty() if tty is None else tty
         self.started = time.monotonic()
+        self.last_draw = 0.0
+
+    def _due(self, force: bool = False) -> bool:
+        """Whether to redraw now (on a terminal, forced or a tenth of a second after the last drawing)."""
+        if not self.tty:
+            return False
+        now = time.monotonic()
+        if not force and now - self.last_draw < 0.1:
+            return False
+        self.last_draw = now
+        return True
+
+    def _show(self, text: str) -> None:
+        self.stream.write("\r" + _fit(text, self.stream))
+        self.stream.flush()
+
+    def close(self) -> None:
+        if self.tty:
+            self.stream.write("\n")
+            self.stream.flush()
+
+
+class FillProgress(_ProgressLine):
+    """Sweep point, fill run and an estimate of the time left, from tavrin_optimal's console."""
+
+    def __init__(self, sweep: list[float], stream=None, tty: bool | None = None):
+        super().__init__(stream, tty)
+        self.sweep = sweep
         self.point = 0  # 1-based index of the current sweep point
         self.point_started = self.started
         self.done_times: list[float] = []
@@ -47,7 +80,6 @@ class FillProgress:
         self.run = 0
         self.percent = 0.0
         self.exporting = False
-        self.last_draw = 0.0
         self.shown = 0.0  # fraction of the sweep shown last: what is shown never goes back
 
     def feed(self, line: str) -> None:
@@ -111,32 +143,19 @@ class FillProgress:
         return (len(self.done_times) + min(part, 1.0)) / n
 
     def _draw(self, force: bool = False) -> None:
-        if not self.tty:
+        if not self._due(force):
             return
-        now = time.monotonic()
-        if not force and now - self.last_draw < 0.1:
-            return
-        self.last_draw = now
+        now = self.last_draw
         n = max(1, len(self.sweep))
         self.shown = max(self.shown, min(1.0, self.fraction()))
-        width = 24
-        filled = min(width, int(width * self.shown))
-        bar = "#" * filled + "-" * (width - filled)
         what = "exporting" if self.exporting else (f"search run {self.run}" if self.run else "starting")
         tcool = f"{self.tcool:.1f}" if self.tcool is not None else "--"
         left = self._left_text() or (", estimating time left" if len(self.done_times) < n else "")
-        text = (f"[{bar}] {100.0 * self.shown:3.0f} % point {min(self.point, n)}/{n} Tcool {tcool} degC, {what}, "
-                f"{duration(now - self.started)}{left}")
-        self.stream.write("\r" + _fit(text, self.stream))
-        self.stream.flush()
-
-    def close(self) -> None:
-        if self.tty:
-            self.stream.write("\n")
-            self.stream.flush()
+        self._show(f"{_bar(self.shown)} {100.0 * self.shown:3.0f} % point {min(self.point, n)}/{n} Tcool {tcool} degC, "
+                   f"{what}, {duration(now - self.started)}{left}")
 
 
-class SweepProgress:
+class SweepProgress(_ProgressLine):
     """One display for sweep points run side by side (``tavrin fill --workers N``): the points done, the fill
     run and progress of each point running, the time so far and an estimate of the time left.
 
@@ -145,14 +164,11 @@ class SweepProgress:
     """
 
     def __init__(self, sweep: list[float], stream=None, tty: bool | None = None):
+        super().__init__(stream, tty)
         self.sweep = sweep
-        self.stream = stream or sys.stderr
-        self.tty = self.stream.isatty() if tty is None else tty
-        self.started = time.monotonic()
         self.running: dict[int, tuple[int, float, bool]] = {}  # point (1-based) -> run, percent, exporting
         self.done: list[int] = []
         self.fraction = 0.0
-        self.last_draw = 0.0
 
     def _tcool(self, point: int) -> str:
         return f"{self.sweep[point - 1]:.1f}" if 0 < point <= len(self.sweep) else "--"
@@ -195,64 +211,43 @@ class SweepProgress:
         share = sum((0.5 + 0.5 * pct / 100.0) if exporting else 0.5 * pct / 100.0
                     for _, pct, exporting in self.running.values())
         self.fraction = min(1.0, max(self.fraction, (len(self.done) + share) / n))
-        if not self.tty:
+        if not self._due(force):
             return
-        now = time.monotonic()
-        if not force and now - self.last_draw < 0.1:
-            return
-        self.last_draw = now
-        width = 24
-        filled = min(width, int(width * self.fraction))
-        bar = "#" * filled + "-" * (width - filled)
         what = "; ".join(
             f"{self._tcool(k)} degC " + (f"exporting {pct:.0f} %" if exporting else f"run {run} {pct:.0f} %")
             for k, (run, pct, exporting) in sorted(self.running.items()))
-        text = (f"[{bar}] {len(self.done)}/{n} points done, {duration(now - self.started)}{self._left_text()}"
-                + (f" | {what}" if what else ""))
-        self.stream.write("\r" + _fit(text, self.stream))
-        self.stream.flush()
-
-    def close(self) -> None:
-        if self.tty:
-            self.stream.write("\n")
-            self.stream.flush()
+        self._show(f"{_bar(self.fraction)} {len(self.done)}/{n} points done, "
+                   f"{duration(self.last_draw - self.started)}{self._left_text()}" + (f" | {what}" if what else ""))
 
 
-class DefuelProgress:
+class DefuelProgress(_ProgressLine):
     """Simulated time and tank #1 state from tavrin_defueling's console; a fraction for a pressure stop."""
 
     def __init__(self, start_pressure: float, end_pressure: float | None, stream=None, tty: bool | None = None):
-        self.stream = stream or sys.stderr
-        self.tty = self.stream.isatty() if tty is None else tty
+        super().__init__(stream, tty)
         self.start_pressure = start_pressure
         self.end_pressure = end_pressure
-        self.started = time.monotonic()
-        self.last_draw = 0.0
 
     def feed(self, line: str) -> None:
         m = _DEFUEL.search(line)
-        if not m or not self.tty:
+        if not m or not self._due():
             return
-        now = time.monotonic()
-        if now - self.last_draw < 0.1:
-            return
-        self.last_draw = now
+        now = self.last_draw
         t, p, temp = int(m.group(1)), float(m.group(2)), float(m.group(3))
         text = f"t = {t} s, tank #1 {p:.2f} MPa {temp:.2f} degC"
         if self.end_pressure is not None and self.start_pressure > self.end_pressure:
             frac = min(1.0, max(0.0, (self.start_pressure - p) / (self.start_pressure - self.end_pressure)))
             elapsed = now - self.started
             left = elapsed * (1 - frac) / frac if frac > 0.01 else None
-            text = f"[{'#' * int(24 * frac)}{'-' * (24 - int(24 * frac))}] {text}"
+            text = f"{_bar(frac)} {text}"
             if left is not None:
                 text += f", about {duration(left)} left"
-        self.stream.write("\r" + text[:110].ljust(110))
-        self.stream.flush()
+        self._show(text)
 
     def close(self) -> None:
-        if self.tty and self.last_draw:
-            self.stream.write("\n")
-            self.stream.flush()
+        # Nothing drawn (no progress line seen yet): no line to end.
+        if self.last_draw:
+            super().close()
 
 
 class ReplayProgress:

@@ -93,11 +93,7 @@ def execute(case, out_dir, kind: str, progress: bool = True, stream=None, worker
         finally:
             if sweep_watcher:
                 sweep_watcher.close()
-        done.folder = folder  # as the caller named it
-        if progress is not False:
-            for _, line in done.unanswered:
-                print(line, file=stream, flush=True)
-        return done
+        return _reported(done, folder, progress is not False, stream)
     watcher: FillProgress | DefuelProgress | None
     if progress is False:
         watcher = None
@@ -111,8 +107,13 @@ def execute(case, out_dir, kind: str, progress: bool = True, stream=None, worker
     finally:
         if watcher:
             watcher.close()
-    done.folder = folder  # as the caller named it
-    if progress is not False:
+    return _reported(done, folder, progress is not False, stream)
+
+
+def _reported(done: EngineRun, folder: Path, show: bool, stream) -> EngineRun:
+    """The finished run under the folder name the caller gave, its points without an answer printed."""
+    done.folder = folder
+    if show:
         for _, line in done.unanswered:
             print(line, file=stream, flush=True)
     return done
