@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/input_error.h"
+#include "common/text_input.h"
 #include "crmath/crmath.h"
 
 namespace tavrin {
@@ -28,7 +29,7 @@ constexpr NamedModel kModels[] = {
 constexpr double kMaxConstantH = 1.0e5;  // W/(m^2 K): far above any gas-side coefficient
 
 [[noreturn]] void fail(const std::string& source, int line, const std::string& what) {
-  throw InputError(source + ":" + std::to_string(line) + ": heat_transfer: " + what);
+  throw InputError(where(source, line) + "heat_transfer: " + what);
 }
 
 TankHeatModel model_of(const std::string& value, const std::string& key, const std::string& source,
@@ -56,8 +57,7 @@ HeatTransferOptions parse_heat_transfer_line(const std::string& text, const std:
   std::string word;
   words >> word;
   if (word != "heat_transfer") {
-    throw InputError(source + ":" + std::to_string(line) +
-                     ": only a heat_transfer line may follow the seven entries, found '" +
+    throw InputError(where(source, line) + "only a heat_transfer line may follow the seven entries, found '" +
                      text.substr(0, 40) + "'");
   }
   HeatTransferOptions opts;

@@ -1,40 +1,22 @@
 // Parameter sheet: reading the rows and deriving the network tables.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/run_config.h"
+#include "common/text_input.h"
 
 namespace tavrin {
 
 namespace {
 
-std::string where(const std::string& source, int line) {
-  return source + ":" + std::to_string(line) + ": ";
-}
-
 std::string num(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
-}
-
-std::string trim_blanks(const std::string& s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
-
-bool is_blank_line(const std::string& s) {
-  for (char ch : s) {
-    if (ch != ' ' && ch != '\t' && ch != '\v' && ch != '\f' && ch != '\r') return false;
-  }
-  return true;
 }
 
 // Integer part of v as a table index in lo..hi; otherwise an input error naming the quantity.
@@ -87,29 +69,16 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
   std::string line;
   int lineno = 0;
   int tank_number_lines = 0;
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   // Header: eleven comma-terminated titles and a final title, all ignored. Blank lines before
   // it are skipped like blank lines between data lines, so they do not turn the header into data.
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!is_blank_line(line)) break;
+  while (read_line(in, line, lineno, CarriageReturn::at_line_end)) {
+    if (!is_blank_line(line, Blanks::white_space)) break;
   }
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (is_blank_line(line)) continue;
+  while (read_line(in, line, lineno, CarriageReturn::at_line_end)) {
+    if (is_blank_line(line, Blanks::white_space)) continue;
 
-    fields.clear();
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = line.find(',', start);
-      if (comma == std::string::npos) {
-        fields.push_back(line.substr(start));
-        break;
-      }
-      fields.push_back(line.substr(start, comma - start));
-      start = comma + 1;
-    }
+    split_fields(line, fields);
     const int found = fields.size() > 2 ? static_cast<int>(fields.size()) - 2 : 0;
     if (found != 10) {
       throw InputError(where(source, lineno) + "expected 10 numbers after the two text fields, found " +
@@ -118,14 +87,13 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
     if (s.nrows >= max_rows) {
       throw InputError(where(source, lineno) + "more than " + std::to_string(max_rows) + " data lines");
     }
-    ParamRow& row = s.param_rows[static_cast<std::size_t>(s.nrows + 1)];
+    ParamRow& row = s.param_rows[static_cast<std::size_t>(s.nrows) + 1];
     for (int k = 1; k <= 10; ++k) {
-      const std::string text = trim_blanks(fields[static_cast<std::size_t>(k + 1)]);
-      char* end = nullptr;
-      const double v = std::strtod(text.c_str(), &end);
-      if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) {
+      const std::string_view text = trim(fields[static_cast<std::size_t>(k) + 1], Blanks::space_tab);
+      double v = 0.0;
+      if (!parse_finite_number(text, v)) {
         throw InputError(where(source, lineno) + "number " + std::to_string(k) +
-                         " after the two text fields is not a finite number: \"" + text + "\"");
+                         " after the two text fields is not a finite number: \"" + std::string(text) + "\"");
       }
       row.slot[static_cast<std::size_t>(k)] = v;
     }
@@ -244,7 +212,7 @@ void apply_parameter_sheet(ParameterSheet& s, const SheetOptions& opts) {
     }
     if (id == 23 || id == 24 || id == 27 || id == 28 || id == 100) {
       s.comp_last_elem[static_cast<std::size_t>(c)] = static_cast<int>(e);
-      if (c + 1 <= s.ncomp) s.comp_first_elem[static_cast<std::size_t>(c + 1)] = static_cast<int>(e) + 1;
+      if (c + 1 <= s.ncomp) s.comp_first_elem[static_cast<std::size_t>(c) + 1] = static_cast<int>(e) + 1;
     }
     if (c == s.ncomp) s.comp_last_elem[static_cast<std::size_t>(s.ncomp)] = static_cast<int>(e);
   }

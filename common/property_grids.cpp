@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/text_input.h"
+
 namespace tavrin {
 
 namespace {
@@ -35,14 +37,11 @@ void read_property_grid(PropertyGrid& grid, std::istream& in, const std::string&
   std::string line;
   int lineno = 0;
   double row[kGridValueCapacity];
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (read_line(in, line, lineno, CarriageReturn::at_line_end)) {
     if (!parse_values(line.c_str(), values_per_line, row)) continue;
     if (grid.rows >= kGridRowCapacity) {
-      throw InputError(source + ":" + std::to_string(lineno) + ": more than " +
-                       std::to_string(kGridRowCapacity) + " rows of " + std::to_string(values_per_line) +
-                       " values");
+      throw InputError(where(source, lineno) + "more than " + std::to_string(kGridRowCapacity) + " rows of " +
+                       std::to_string(values_per_line) + " values");
     }
     for (int c = 0; c < values_per_line; ++c) grid.at(grid.rows, c) = row[c];
     ++grid.rows;

@@ -5,27 +5,22 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "common/text_input.h"
 
 namespace tavrin {
 
 namespace {
 
-// The whole stream as text, with every CR that precedes a LF dropped (files written with CRLF
-// line ends read like LF files).
-std::string slurp_text(std::istream& in) {
-  std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string text;
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text.push_back(raw[i]);
+// The next line with a character other than white space, and the index of that character; false
+// at the end of the input. An entry or the heat_transfer line starts there.
+bool next_text_line(std::istream& in, std::string& line, int& line_no, std::size_t& start) {
+  // The entries are names as written: a CR ending a last line without LF is part of the name.
+  while (read_line(in, line, line_no, CarriageReturn::before_newline)) {
+    start = skip_blanks(line, Blanks::white_space);
+    if (start < line.size()) return true;
   }
-  return text;
-}
-
-bool is_space(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+  return false;
 }
 
 std::string format_error(const char* fmt, const std::string& source, long a, long b) {
@@ -54,54 +49,43 @@ std::string run_config_path(int argc, char** argv) {
 }
 
 RunConfig read_run_config(std::istream& in, const std::string& source) {
-  const std::string text = slurp_text(in);
   RunConfig cfg;
   cfg.source = source;
-  std::size_t pos = 0;
-  int line = 1;
+  std::string line;
+  int line_no = 0;
+  std::size_t start = 0;
   int found = 0;
   for (int entry = 1; entry <= 7; ++entry) {
-    if (entry > 1) {
+    if (entry == 1) {
+      // Entry 1 is the first line as it stands; an empty first line ends the read.
+      if (!read_line(in, line, line_no, CarriageReturn::before_newline) || line.empty()) break;
+      start = 0;
+    } else if (!next_text_line(in, line, line_no, start)) {
       // White space (blank lines, leading blanks) before every entry but the first is skipped.
-      while (pos < text.size() && is_space(text[pos])) {
-        if (text[pos] == '\n') ++line;
-        ++pos;
-      }
+      break;
     }
-    if (pos >= text.size() || text[pos] == '\n') break;  // end of file, or an empty first line
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::size_t len = end - pos;
+    const std::size_t len = line.size() - start;
     if (len > kMaxConfigLine) {
-      throw InputError(format_error(":%ld: line of %ld characters, at most 2999 allowed", source, line,
+      throw InputError(format_error(":%ld: line of %ld characters, at most 2999 allowed", source, line_no,
                                     static_cast<long>(len)));
     }
-    cfg.*kEntries[entry] = text.substr(pos, len);
-    cfg.entry_line[static_cast<std::size_t>(entry)] = line;
+    cfg.*kEntries[entry] = line.substr(start);
+    cfg.entry_line[static_cast<std::size_t>(entry)] = line_no;
     ++found;
-    pos = end;
-    if (pos < text.size()) {  // consume the line end
-      ++pos;
-      ++line;
-    }
   }
   if (found < 7) {
     throw InputError(format_error(": expected 7 non-empty lines, found %ld", source, found, 0));
   }
   // The optional heat_transfer line: the first non-blank line after the seven entries, when it
   // starts with that word; any other text after the entries is ignored, as it always was.
-  while (pos < text.size() && is_space(text[pos])) {
-    if (text[pos] == '\n') ++line;
-    ++pos;
-  }
-  if (text.compare(pos, 13, "heat_transfer") == 0 && (pos + 13 == text.size() || is_space(text[pos + 13]))) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    if (end - pos > kMaxConfigLine) {
-      throw InputError(format_error(":%ld: line of %ld characters, at most 2999 allowed", source, line,
-                                    static_cast<long>(end - pos)));
+  if (next_text_line(in, line, line_no, start) && line.compare(start, 13, "heat_transfer") == 0 &&
+      (start + 13 == line.size() || is_blank(line[start + 13], Blanks::white_space))) {
+    const std::size_t len = line.size() - start;
+    if (len > kMaxConfigLine) {
+      throw InputError(format_error(":%ld: line of %ld characters, at most 2999 allowed", source, line_no,
+                                    static_cast<long>(len)));
     }
-    cfg.heat = parse_heat_transfer_line(text.substr(pos, end - pos), source, line);
+    cfg.heat = parse_heat_transfer_line(line.substr(start), source, line_no);
   }
   check_path_fits(cfg, 1, std::strlen("Darray.csv"));
   check_path_fits(cfg, 2, 0);

@@ -5,6 +5,7 @@
 
 #include "common/input_error.h"
 #include "common/temperatures.h"
+#include "common/text_input.h"
 #include "defueling/defueling_setup.h"
 
 namespace tavrin {
@@ -14,8 +15,9 @@ namespace {
 constexpr int kFirstDefuelingRow = 20;
 constexpr int kLastDefuelingRow = 24;
 
+// "source:line: " of data row r.
 std::string at_row(const DefuelingState& s, const std::string& source, int r) {
-  return source + ":" + std::to_string(s.sheet.row_line[static_cast<std::size_t>(r)]) + ": ";
+  return where(source, s.sheet.row_line[static_cast<std::size_t>(r)]);
 }
 
 std::string num(double v) {

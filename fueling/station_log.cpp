@@ -13,6 +13,7 @@
 
 #include "common/input_error.h"
 #include "common/temperatures.h"
+#include "common/text_input.h"
 
 namespace tavrin {
 
@@ -20,28 +21,6 @@ namespace {
 
 constexpr const char* kColumnNames[3] = {"time", "pressure", "temperature"};
 constexpr const char* kColumnsText = "time [s], pressure [MPa], temperature [degC]";
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// The first `count` comma-separated fields of a line (fewer when the line has fewer), trimmed, and
-// the total number of fields.
-std::vector<std::string_view> fields_of(std::string_view line, std::size_t count, std::size_t& total) {
-  std::vector<std::string_view> out;
-  total = 1;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == ',') {
-      if (out.size() < count) out.push_back(trim(line.substr(start, i - start)));
-      if (i < line.size()) ++total;
-      start = i + 1;
-    }
-  }
-  return out;
-}
 
 // A decimal number (an optional sign, digits, point, exponent); false for anything else, including
 // an empty field.
@@ -54,7 +33,7 @@ bool parse_number(std::string_view text, double& value) {
 }
 
 [[noreturn]] void fail(const std::string& source, int line, const std::string& text) {
-  throw InputError(source + ":" + std::to_string(line) + ": " + text);
+  throw InputError(where(source, line) + text);
 }
 
 std::string quoted(std::string_view text) {
@@ -79,22 +58,21 @@ StationLog read_station_log(std::istream& in, const std::string& source, double 
   log.source = source;
   std::string text;
   int line_no = 0;
+  std::vector<std::string_view> fields;
 
   // Header: column titles. A first line of numbers means the titles are missing.
-  if (!std::getline(in, text)) {
+  if (!read_line(in, text, line_no, CarriageReturn::at_line_end)) {
     throw InputError(source +
                      ": the station log is empty; expected a header line of column titles, then "
                      "rows of " +
                      kColumnsText);
   }
-  line_no = 1;
-  if (!text.empty() && text.back() == '\r') text.pop_back();
   std::string_view header = text;
   if (header.substr(0, 3) == "\xEF\xBB\xBF") header.remove_prefix(3);  // byte-order mark
-  std::size_t header_columns = 0;
-  const auto titles = fields_of(header, 3, header_columns);
+  split_fields(header, fields);
+  const std::size_t header_columns = fields.size();
   double probe = 0.0;
-  if (!titles.empty() && parse_number(titles[0], probe)) {
+  if (parse_number(trim(fields[0], Blanks::space_tab), probe)) {
     fail(source, 1,
          "no header line: the first line holds numbers; a station log starts with a line of "
          "column titles (" +
@@ -106,16 +84,16 @@ StationLog read_station_log(std::istream& in, const std::string& source, double 
              "; a station log has at least three: " + kColumnsText);
   }
 
-  while (std::getline(in, text)) {
-    ++line_no;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (trim(text).empty()) continue;  // blank lines carry no sample
-    std::size_t total = 0;
-    const auto f = fields_of(text, 3, total);
-    if (total < 3) {
+  while (read_line(in, text, line_no, CarriageReturn::at_line_end)) {
+    if (is_blank_line(text, Blanks::space_tab)) continue;  // blank lines carry no sample
+    split_fields(text, fields);
+    if (fields.size() < 3) {
       fail(source, line_no,
-           "expected at least 3 values (" + std::string(kColumnsText) + "), found " + std::to_string(total));
+           "expected at least 3 values (" + std::string(kColumnsText) + "), found " +
+               std::to_string(fields.size()));
     }
+    const std::string_view f[3] = {trim(fields[0], Blanks::space_tab), trim(fields[1], Blanks::space_tab),
+                                   trim(fields[2], Blanks::space_tab)};
     double v[3] = {0.0, 0.0, 0.0};
     for (std::size_t c = 0; c < 3; ++c) {
       if (!parse_number(f[c], v[c])) {

@@ -3,7 +3,6 @@
 #include "fueling/sweep_carry.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "common/input_error.h"
 #include "common/run_program.h"
+#include "common/text_input.h"
 #include "fueling/fill_state.h"
 
 namespace tavrin {
@@ -43,25 +43,12 @@ const CarryField* find_field(const std::string& name) {
   return nullptr;
 }
 
-std::string where(const std::string& source, int line) {
-  return source + ":" + std::to_string(line) + ": ";
-}
-
 std::vector<std::string> tokens_of(const std::string& line) {
   std::vector<std::string> out;
   std::istringstream in(line);
   std::string word;
   while (in >> word) out.push_back(word);
   return out;
-}
-
-// The whole token as a finite double, else false.
-bool parse_double(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value);
 }
 
 }  // namespace
@@ -104,9 +91,7 @@ CarryState read_carry_state(std::istream& in, const std::string& source) {
   bool read_line_seen = false;
   std::string line;
   int lineno = 0;
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (read_line(in, line, lineno, CarriageReturn::at_line_end)) {
     const std::vector<std::string> words = tokens_of(line);
     if (words.empty()) continue;
     const std::string& key = words[0];
@@ -133,7 +118,7 @@ CarryState read_carry_state(std::istream& in, const std::string& source) {
                        std::to_string(words.size() - 1) + " entries");
     }
     double v = 0.0;
-    if (!parse_double(words[1], v)) {
+    if (!parse_finite_number(words[1], v)) {
       throw InputError(where(source, lineno) + key + " value " + words[1] + " is not a finite number");
     }
     if (f->bit == kCarryAprrStart && !(v > 0.0)) {

@@ -260,6 +260,11 @@ TEST_F(SheetTest, BlanksCrlfAndBlankLines) {
   EXPECT_EQ(sheet->param_table, before);
   EXPECT_EQ(sheet->nrows, 36);
   EXPECT_EQ(sheet->row_line[1], 4);
+
+  // A CR ending a last line without LF is dropped like the CR of a CR LF.
+  read(lf.substr(0, lf.size() - 1) + "\r");
+  EXPECT_EQ(sheet->param_table, before);
+  EXPECT_EQ(sheet->nrows, 36);
 }
 
 TEST_F(SheetTest, BranchIdsForTheChildCountCompareExactlyOtherRulesTakeTheIntegerPart) {

@@ -69,6 +69,14 @@ TEST(RunConfig, CrlfReadsLikeLf) {
   EXPECT_EQ(b.summary_prefix, "sum_");
 }
 
+TEST(RunConfig, OnlyACrBeforeALfIsPartOfTheLineEnd) {
+  // Entries are names as written: a CR without its LF stays, also at the end of the file.
+  const RunConfig cfg = parse("grids/\r\r\nsheet.csv\r\nx3\nres.csv\nstatus.txt\nser_\nsum_\r");
+  EXPECT_EQ(cfg.grid_dir, "grids/\r");
+  EXPECT_EQ(cfg.sheet_path, "sheet.csv");
+  EXPECT_EQ(cfg.summary_prefix, "sum_\r");
+}
+
 TEST(RunConfig, ErrorsNameFileLineAndProblem) {
   EXPECT_EQ(error_of("a/\nb\nc\nd\ne\n"), "Inf.txt: expected 7 non-empty lines, found 5");
   // An empty first line ends the read.
