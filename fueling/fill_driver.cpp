@@ -1,12 +1,14 @@
 // Program driver of the fueling simulator: start-up, the sweep over the precooling temperature,
 // the status file sequence and the console status screen.
+#include "fueling/fill_driver.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "fueling/fill_network.h"
 #include "fueling/fill_results.h"
-#include "fueling/fill_state.h"
 #include "fueling/ramp_search.h"
 #include "fueling/sweep_carry.h"
 

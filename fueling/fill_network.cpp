@@ -1,5 +1,7 @@
 // The fueling network built from the parameter sheet, its topology checks, and the per-run set-up
 // of the gas state, the walls, the flows and the running results.
+#include "fueling/fill_network.h"
+
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -7,7 +9,8 @@
 
 #include "common/temperatures.h"
 #include "crmath/crmath.h"
-#include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
+#include "fueling/pipe_wall.h"
 
 namespace tavrin {
 

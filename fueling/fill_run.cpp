@@ -6,7 +6,9 @@
 #include <string>
 
 #include "common/run_program.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_results.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
 #include "fueling/run_context.h"
 

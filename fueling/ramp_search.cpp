@@ -9,6 +9,7 @@
 
 #include "common/run_program.h"
 #include "common/temperatures.h"
+#include "fueling/fill_network.h"
 #include "fueling/run_context.h"
 
 namespace tavrin {
@@ -201,12 +202,6 @@ bool bracket_closed(FillState& s, double a, double W) {
 }
 
 }  // namespace
-
-std::string run_context(const FillState& s) {
-  char text[120];
-  std::snprintf(text, sizeof text, "Tprecool %.1f C, fill run #%d", s.precool_temp, s.run_count);
-  return text;
-}
 
 void check_soc_reference_mode(const FillState& s) {
   const double mode = s.sheet.soc_reference_mode;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/temperatures.h"
+#include "fueling/fill_network.h"
 #include "fueling/replay_run.h"
 #include "fueling/station_log.h"
 

@@ -2,8 +2,9 @@
 // the fill-end rule or the end of the log.
 #include "fueling/replay_run.h"
 
-#include "fueling/fill_results.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_run.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
 #include "fueling/replay_results.h"
 

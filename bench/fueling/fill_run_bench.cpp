@@ -16,8 +16,11 @@
 
 #include "common/property_grids.h"
 #include "common/run_config.h"
+#include "fueling/fill_driver.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_run.h"
 #include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // Program driver: start-up and status file sequence, the sweep loop, the per-point reset and the
 // status screen. A fake fill run stands in for the real one.
+#include "fueling/fill_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

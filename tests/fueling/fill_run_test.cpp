@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/run_program.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_results.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
 #include "tests/fueling/fill_fixture.h"
 

@@ -13,9 +13,11 @@
 #include <string>
 
 #include "common/run_program.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_results.h"
 #include "fueling/fill_run.h"
 #include "fueling/replay_results.h"
+#include "fueling/station_log.h"
 #include "tests/fueling/fill_fixture.h"
 #include "tests/support/split_text.h"
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fueling/fill_driver.h"
 #include "fueling/fill_state.h"
 #include "fueling/ramp_search.h"
 #include "tests/support/temp_dir.h"
