@@ -88,32 +88,32 @@ void reset_sweep_point(FillState& s) {
   s.APRRstandard = 0.0;
   s.aprr_floor = s.sheet.aprr_lower_bound;
   s.run_count = 0;
-  s.search_stage = 0;
-  s.export_run = 0;
+  s.search_stage = SearchStage::kAprrStandard;
+  s.export_run = false;
   s.aprr_accepted = 1.0;
   s.search_iter = 0;
   s.aprr = s.aprr_start;
-  s.search_done = 0;
-  s.std_has_safe = 0;
-  s.std_has_hot = 0;
-  s.point_unanswered = 0;
+  s.search_done = false;
+  s.std_has_safe = false;
+  s.std_has_hot = false;
+  s.point_unanswered = false;
   s.carry_read = kCarryAprrStart;  // the first run's ramp rate
   s.carry_written = 0;
 }
 
-void print_status_screen(FillState& s, int form) {
+void print_status_screen(FillState& s, SearchStage stage) {
   std::FILE* out = s.console;
   // Clear the screen only on a terminal, so that redirected output stays plain text.
   if (isatty(fileno(out)) != 0) std::fputs("\033[2J\033[H", out);
   std::fprintf(out, "Tamb: %.1f C\n", s.sheet.ambient_temp);
   std::fprintf(out, "Tprecool: %.1f C\n", s.precool_temp);
   std::fprintf(out, "Pini: %.1f MPa\n\n", s.sheet.initial_pressure * 1.0e-6);
-  if (form >= 1) {
+  if (stage >= SearchStage::kAprrMfr) {
     std::fprintf(out, "APRRstandard: %.3f MPa/min\n", s.APRRstandard);
   } else {
     std::fputs("APRRstandard: -- MPa/min\n", out);
   }
-  if (form >= 2) {
+  if (stage >= SearchStage::kAprrHosePress) {
     if (s.APRRmfr > 0.0) {
       std::fprintf(out, "APRRmfr: %.3f MPa/min\n", s.APRRmfr);
     } else {
@@ -122,7 +122,7 @@ void print_status_screen(FillState& s, int form) {
   } else {
     std::fputs("APRRmfr: -- MPa/min\n", out);
   }
-  if (form >= 3) {
+  if (stage >= SearchStage::kFinished) {
     if (s.APRRhosepress > 0.0) {
       std::fprintf(out, "APRRhosepress: %.3f MPa/min\n\n", s.APRRhosepress);
     } else {
@@ -147,16 +147,17 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
       continue;
     }
     reset_sweep_point(s);
-    print_status_screen(s, 0);
-    while (s.search_done == 0) {
+    print_status_screen(s, SearchStage::kAprrStandard);
+    while (!s.search_done) {
       s.run_count += 1;
       fill_run(s);
-      if (s.point_unanswered != 0) {
+      if (s.point_unanswered) {
         end_point_without_answer(s);
         break;
       }
-      // In stage 0 the progress line of the next run continues on the same console line.
-      if (s.search_stage >= 1 && s.search_stage <= 3) print_status_screen(s, s.search_stage);
+      // In the APRRstandard stage the progress line of the next run continues on the same console
+      // line.
+      if (s.search_stage != SearchStage::kAprrStandard) print_status_screen(s, s.search_stage);
     }
     if (!s.sweep_options.carry_out.empty()) write_carry_state(s, s.sweep_options.carry_out);
     s.precool_temp += s.sheet.sweep_step;
@@ -203,8 +204,8 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   s.aprr_start = s.sheet.aprr_initial;
   s.prev_run_duration = 0.0;
   s.run_count = 0;
-  s.search_stage = 0;
-  s.export_run = 0;
+  s.search_stage = SearchStage::kAprrStandard;
+  s.export_run = false;
   s.search_iter = 0;
   s.APRRoptimal = 0.0;
   s.APRRstandard = 0.0;

@@ -38,8 +38,9 @@ inline constexpr int kExitPointsWithoutAnswer = 4;
 // point's message on s.errors, removal of any result files of the point, count of such points.
 void end_point_without_answer(FillState& s);
 
-// Clears the console (ANSI sequence, only when it is a terminal) and prints the status screen:
-// `form` 0 is the initial form, 1..3 the form of that search stage.
-void print_status_screen(FillState& s, int form);
+// Clears the console (ANSI sequence, only when it is a terminal) and prints the status screen of
+// search stage `stage`: the ramp rates of the stages before it, "--" for it and the stages after it
+// (the initial form is that of the APRRstandard stage).
+void print_status_screen(FillState& s, SearchStage stage);
 
 }  // namespace tavrin

@@ -441,7 +441,7 @@ void fill_run_setup(FillState& s) {
   s.window_steps = 0;
   s.t = 0.0;
   s.next_second = 1.0;
-  s.run_flag = 0;
+  s.run_flag = RunFlag::kSetUp;
   s.peak_station_flow = 0.0;
   s.max_injector_velocity = -1.0;
   s.end_injector_velocity = 1.0e6;

@@ -225,7 +225,7 @@ void open_time_series(FillState& s) {
   s.output_interval = output_interval_for(s.prev_run_duration);
   s.next_row_time = static_cast<double>(s.output_interval);
   s.next_progress_time = 1.0;
-  if (s.export_run != 1) return;
+  if (!s.export_run) return;
   mat_reset(s);
   const std::string path = result_file_name(s, ResultFile::kTimeSeries);
   s.series_file = create_result_file(path);
@@ -234,7 +234,7 @@ void open_time_series(FillState& s) {
 
 void output_step(FillState& s) {
   if (s.t >= s.next_progress_time) {
-    if (s.export_run != 1) {
+    if (!s.export_run) {
       std::fprintf(
           s.console,
           "\r******************* Iteration #%d: %5.2f %s (fueling time: %5.2f s) *******************",
@@ -244,7 +244,7 @@ void output_step(FillState& s) {
     s.next_progress_time += 1.0;
   }
   if (s.t >= s.next_row_time) {
-    if (s.export_run == 1 && s.series_file != nullptr) {
+    if (s.export_run && s.series_file != nullptr) {
       mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
       std::fprintf(s.console, "\r******************* Exporting data: %5.2f %s *******************",
                    progress_percent(s), "%");
@@ -256,10 +256,10 @@ void output_step(FillState& s) {
 }
 
 void close_results(FillState& s) {
-  if (s.export_run != 1 || s.series_file == nullptr) return;
+  if (!s.export_run || s.series_file == nullptr) return;
   mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
   std::fprintf(s.console, "\r******************* Exporting data: 100.0 %s *******************", "%");
-  s.search_done = 1;
+  s.search_done = true;
   write_series_row(s, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", s.APRRoptimal);
 
   const std::string series_path = result_file_name(s, ResultFile::kTimeSeries);

@@ -127,6 +127,22 @@ struct BranchLoss {
   double p_up = 0.0;          // Pa, end fitting pressure less the losses along the child, this step
 };
 
+// Stage of the ramp-rate search at a sweep point: the limit whose ramp rate it looks for, or
+// finished once APRRoptimal is known. The stages go in this order.
+enum class SearchStage {
+  kAprrStandard,   // the hottest gas temperature meets the target temperature
+  kAprrMfr,        // the peak station flow meets its limit
+  kAprrHosePress,  // the ending hose pressure meets its limit
+  kFinished,
+};
+
+// Where a fill run stands in its time loop.
+enum class RunFlag {
+  kSetUp,    // set up for a run, before its first step
+  kRunning,  // the time loop goes on
+  kEnding,   // the fill is complete: the step that set it is the last
+};
+
 // A measured station history that drives the station in place of the ramp (fueling/station_log.h).
 struct StationLog;
 
@@ -139,11 +155,11 @@ struct FillState {
   StationLog* station_log = nullptr;  // when set, the station follows this log (replay)
 
   // ---- Driver and search (carried across runs) ---------------------------------------------
-  double precool_temp = 0.0;   // degC, current sweep point ("Tprecool")
-  int run_count = 0;           // fill runs started at the current sweep point ("Iteration #")
-  int search_stage = 0;        // 0 APRRstandard, 1 APRRmfr, 2 APRRhosepress, 3 finished
-  int search_done = 0;         // set by the exporting run; ends the run loop of a sweep point
-  int export_run = 0;          // 1 while the next run is the exporting run
+  double precool_temp = 0.0;  // degC, current sweep point ("Tprecool")
+  int run_count = 0;          // fill runs started at the current sweep point ("Iteration #")
+  SearchStage search_stage = SearchStage::kAprrStandard;
+  bool search_done = false;    // set by the exporting run; ends the run loop of a sweep point
+  bool export_run = false;     // while the next run is the exporting run
   int search_iter = 0;         // iteration counter of the current stage
   double aprr = 0.0;           // MPa/min, ramp rate of the next fill run
   double aprr_start = 0.0;     // MPa/min, ramp rate a sweep point starts with
@@ -155,28 +171,28 @@ struct FillState {
   double APRRoptimal = 0.0;
   double prev_run_duration = 0.0;  // s, duration of the last run that ended with APRRoptimal set
   double aprr_prev = 0.0;          // MPa/min, previous search step (never reset)
-  double resid_prev_std = 0.0;     // degC, previous residual of stage 0 (never reset)
-  double resid_prev_mfr = 0.0;     // kg/s, of stage 1 (never reset)
-  double resid_prev_hose = 0.0;    // MPa, of stage 2 (never reset)
+  double resid_prev_std = 0.0;     // degC, previous residual of the APRRstandard stage (never reset)
+  double resid_prev_mfr = 0.0;     // kg/s, of the APRRmfr stage (never reset)
+  double resid_prev_hose = 0.0;    // MPa, of the APRRhosepress stage (never reset)
   // Which carried values (kCarry* bits: aprr_start and the four above) the current sweep point has
   // read before writing them itself, and which it has written: a point run on its own from another
   // carried state gives the same bytes as long as the values it read are the same.
   int carry_read = 0;
   int carry_written = 0;
   SweepOptions sweep_options;  // --point, --carry-in, --carry-out
-  // Stage-0 bracket of the current sweep point: a ramp rate whose fill stayed below the target
+  // APRRstandard bracket of the current sweep point: a ramp rate whose fill stayed below the target
   // temperature (with the end quantities the later stages need) and one whose fill went above it,
   // as close together as the runs so far allow.
-  int std_has_safe = 0;
+  bool std_has_safe = false;
   double std_safe_aprr = 0.0;       // MPa/min
   double std_safe_max_T = 0.0;      // K, hottest gas temperature of that fill
   double std_safe_peak_flow = 0.0;  // kg/s
   double std_safe_station_p = 0.0;  // Pa, ending hose pressure
-  int std_has_hot = 0;
+  bool std_has_hot = false;
   double std_hot_aprr = 0.0;  // MPa/min
   // A sweep point whose search ends without an answer (no ramp rate down to the floor meets a
   // limit): the flag, its one-line message, and the count of such points over the sweep.
-  int point_unanswered = 0;
+  bool point_unanswered = false;
   std::array<char, 600> point_message{};
   int unanswered_points = 0;
   std::FILE* errors = stderr;  // messages of points without an answer (tests may redirect it)
@@ -252,7 +268,7 @@ struct FillState {
   long long step = 0;
   int window_steps = 0;  // steps since the start of the one-second window
   int tank_update_interval = kTankUpdateSteps;
-  int run_flag = 0;          // 1 while the run goes on, -1 when it is to end
+  RunFlag run_flag = RunFlag::kSetUp;
   double next_second = 1.0;  // s, the whole second at which the next window starts
   double T_amb = 0.0;        // K
   double T_cool = 0.0;       // K, precooling temperature of the sweep point

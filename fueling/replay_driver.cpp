@@ -32,7 +32,7 @@ int run_replay(FillState& s, int argc, char** argv) {
   // temperature, so that messages naming it show the delivered temperature at the start.
   s.precool_temp = log.temperature.front() - kKelvinOffset;
   s.run_count = 1;
-  s.export_run = 0;
+  s.export_run = false;
   write_status(s.config.status_path, kStatusRunning);
 
   std::fprintf(s.console, "Tamb: %.1f C\nPini: %.1f MPa\nStation log: %s (%zu rows, %.3f s)\n\n",

@@ -68,7 +68,7 @@ class ResultsTest : public ::testing::Test {
     }
     for (int k = 1; k <= 2; ++k) s.tank[static_cast<std::size_t>(k)].wall.fill(30.0 + kK);
     s.aprr = 20.0;
-    s.export_run = 1;
+    s.export_run = true;
     s.run_count = 4;
   }
   void TearDown() override {
@@ -214,7 +214,7 @@ TEST_F(ResultsTest, HeaderAndInitialRowForTwoTanks) {
 }
 
 TEST_F(ResultsTest, SearchRunWritesNoFileAndPrintsProgressEverySecond) {
-  s().export_run = 0;
+  s().export_run = false;
   s().prev_run_duration = 3500.0;
   open_time_series(s());
   EXPECT_EQ(s().series_file, nullptr);
@@ -257,7 +257,7 @@ TEST_F(ResultsTest, ExportingRunWritesRowsSummaryAndRecord) {
   EXPECT_DOUBLE_EQ(s().mat, -33.75);
   final_state();
   close_results(s());
-  EXPECT_EQ(s().search_done, 1);
+  EXPECT_TRUE(s().search_done);
   EXPECT_EQ(s().series_file, nullptr);
 
   const auto lines = split(read_file(series_path()), '\n');
@@ -342,11 +342,11 @@ TEST_F(ResultsTest, SingleTankSummaryHasNoTankSuffix) {
 }
 
 TEST_F(ResultsTest, SearchRunCloseWritesNothing) {
-  s().export_run = 0;
+  s().export_run = false;
   open_time_series(s());
   final_state();
   close_results(s());
-  EXPECT_EQ(s().search_done, 0);
+  EXPECT_FALSE(s().search_done);
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

@@ -75,10 +75,10 @@ TEST_P(RampLog, GivesTheRampFillsTimeSeries) {
   ramp->aprr = 20.0;
   ramp->APRRoptimal = 20.0;
   ramp->APRRstandard = 20.0;
-  ramp->search_stage = 3;
-  ramp->export_run = 1;
+  ramp->search_stage = SearchStage::kFinished;
+  ramp->export_run = true;
   fill_run(*ramp);
-  ASSERT_EQ(ramp->search_done, 1);
+  ASSERT_TRUE(ramp->search_done);
   ASSERT_GT(ramp->t, 30.0);
 
   auto replay = two_tanks(sc, replay_dir.prefix());
