@@ -8,8 +8,9 @@
 #include <string>
 
 #include "fueling/fill_network.h"
-#include "fueling/fill_results.h"
+#include "fueling/program_start.h"
 #include "fueling/ramp_search.h"
+#include "fueling/result_files.h"
 #include "fueling/sweep_carry.h"
 
 namespace tavrin {
@@ -165,12 +166,9 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
 }
 
 bool load_fill_inputs(FillState& s) {
-  reset_parameter_sheet(s.sheet, kFuelingSheet);
-  if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) return false;
-  apply_parameter_sheet(s.sheet, kFuelingSheet);
+  if (!read_fill_sheet(s)) return false;
   build_fill_network(s);
-  load_property_grids(s.props, s.config.grid_dir);
-  init_transport_tables(s.props);
+  load_fill_properties(s);
   s.aprr_start = s.sheet.aprr_initial;
   s.precool_temp = s.sheet.sweep_start;
   reset_sweep_point(s);
@@ -178,16 +176,9 @@ bool load_fill_inputs(FillState& s) {
 }
 
 int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
-  reset_parameter_sheet(s.sheet, kFuelingSheet);  // also shows the first tank as number 1
   s.config = load_run_config(argc, argv);
   s.sweep_options = parse_sweep_options(argc, argv);
-  write_status(s.config.status_path, kStatusLoading);
-  if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) {
-    std::fputs(sheet_not_found_message(s.config.sheet_path).c_str(), s.console);
-    std::fflush(s.console);
-    return kExitSheetMissing;
-  }
-  apply_parameter_sheet(s.sheet, kFuelingSheet);
+  if (!start_fill_program(s)) return kExitSheetMissing;
   // Inputs that would stop the sweep later are rejected before the grids are loaded.
   check_sweep_step(s);
   check_ramp_rates(s);
@@ -197,8 +188,7 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   const bool carry_in = !s.sweep_options.carry_in.empty();
   if (carry_in) carry = load_carry_state(s.sweep_options.carry_in);
   build_fill_network(s);
-  load_property_grids(s.props, s.config.grid_dir);
-  init_transport_tables(s.props);
+  load_fill_properties(s);
 
   s.aprr_accepted = 1.0;
   s.aprr_start = s.sheet.aprr_initial;

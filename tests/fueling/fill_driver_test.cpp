@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fueling/fill_results.h"
 #include "fueling/fill_state.h"
+#include "fueling/result_files.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

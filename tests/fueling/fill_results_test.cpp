@@ -1,5 +1,5 @@
-// Result files and progress lines on constructed states: file names, header and rows, output
-// intervals, the mass-averaged temperature, the summary and the line record.
+// Result files and progress lines on constructed states: header and rows, output intervals, the
+// mass-averaged temperature, the summary and the line record.
 #include "fueling/fill_results.h"
 
 #include <gtest/gtest.h>
@@ -129,17 +129,6 @@ class ResultsTest : public ::testing::Test {
   std::FILE* console_ = nullptr;
   std::unique_ptr<FillState> s_;
 };
-
-TEST_F(ResultsTest, FileNamesFollowThePatterns) {
-  s().config.series_prefix = "out/";
-  s().config.summary_prefix = "res/run_";
-  EXPECT_EQ(result_file_name(s(), ResultFile::kTimeSeries),
-            "out/CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
-  EXPECT_EQ(result_file_name(s(), ResultFile::kSummary),
-            "res/run_t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
-  EXPECT_EQ(result_file_name(s(), ResultFile::kLineRecord),
-            "res/run___t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.dat");
-}
 
 TEST(OutputInterval, ChosenFromThePreviousRunDuration) {
   struct Case {

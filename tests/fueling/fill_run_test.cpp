@@ -12,9 +12,9 @@
 
 #include "common/run_program.h"
 #include "fueling/fill_network.h"
-#include "fueling/fill_results.h"
 #include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
+#include "fueling/result_files.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {
