@@ -35,7 +35,7 @@ void write_series_row(FillState& s, const char* first_fmt, double aprr_column) {
   std::FILE* f = s.series_file;
   const int r = s.sheet.comp_last_elem[static_cast<std::size_t>(s.sheet.receptacle_component)];
   const ElementState& rec = s.elem[static_cast<std::size_t>(r)];
-  const ElementState& rec_next = s.elem[static_cast<std::size_t>(r + 1)];
+  const ElementState& rec_next = s.elem[static_cast<std::size_t>(r) + 1];
   std::fprintf(f, first_fmt, s.t, 1000.0 * s.mean_outflow[0], 1.0e-6 * s.station_p,
                s.station_T - kKelvinOffset, s.mat, 0.5 * (rec.p + rec_next.p) * 1.0e-6,
                0.5 * (rec.T + rec_next.T) - kKelvinOffset);

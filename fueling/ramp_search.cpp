@@ -262,46 +262,52 @@ void evaluate_search(FillState& s) {
   if (s.search_stage == SearchStage::kAprrStandard) {
     const double a = end.a;
     const double W = temperature_residual(s);
-    bool accept = false;
     if (at_floor && W <= -kTempBand) {
       end_without_answer(s, SearchStage::kAprrStandard, a, s.max_tank_T - kKelvinOffset);
       return;
     }
-    if (std::fabs(W) < kTempBand) {
+    // An answer of the stage (the run within the band of the target, the safe end of a closed
+    // bracket, or, when the secant leads below the floor, a run that stays below the target) is
+    // accepted, and the counter of the next stage starts afresh.
+    bool answer = std::fabs(W) < kTempBand;
+    bool accept = false;
+    if (!answer) {
+      if (k == 0 && W > 0.0) {
+        accept = true;  // the first run of the point stays cooler than the target
+      } else if (bracket_closed(s, a, W)) {
+        // The temperature jumps across the target between two ramp rates that print alike: the one
+        // whose fill stayed below the target is the answer; the later stages go on from its run.
+        std::fprintf(
+            s.console,
+            "\nAPRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), "
+            "the fill at %.5f MPa/min goes above it; closer than %g MPa/min, so %.5f MPa/min is "
+            "accepted\n",
+            s.std_safe_aprr, s.std_safe_max_T - kKelvinOffset, s.std_hot_aprr, kBracketResolution,
+            s.std_safe_aprr);
+        std::fflush(s.console);
+        end = RunEnd{s.std_safe_aprr, s.std_safe_peak_flow, s.std_safe_station_p};
+        answer = true;
+      } else if ((k == 0 || k == 1) && W < 0.0) {
+        bisect(s, SearchStage::kAprrStandard, a, W, kStandardBisectTolerance);
+        k = 1;
+      } else if (s.run_count >= kStandardSecantRuns && s.std_has_safe && s.std_has_hot) {
+        note_written(s, kCarryAprrPrev | kCarryResidStd);
+        s.aprr_prev = a;
+        s.resid_prev_std = W;
+        s.aprr = 0.5 * (s.std_safe_aprr + s.std_hot_aprr);
+        k = k + 1;
+      } else if (secant(s, SearchStage::kAprrStandard, a, W)) {
+        k = k + 1;
+      } else if (W > 0.0) {
+        answer = true;  // the secant leads below the floor although the floor stays below the target
+      } else {
+        end_without_answer(s, SearchStage::kAprrStandard, a, s.max_tank_T - kKelvinOffset);
+        return;
+      }
+    }
+    if (answer) {
       k = -1;
       accept = true;
-    } else if (k == 0 && W > 0.0) {
-      accept = true;  // the first run of the point stays cooler than the target
-    } else if (bracket_closed(s, a, W)) {
-      // The temperature jumps across the target between two ramp rates that print alike: the one
-      // whose fill stayed below the target is the answer; the later stages go on from its run.
-      std::fprintf(s.console,
-                   "\nAPRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), "
-                   "the fill at %.5f MPa/min goes above it; closer than %g MPa/min, so %.5f MPa/min is "
-                   "accepted\n",
-                   s.std_safe_aprr, s.std_safe_max_T - kKelvinOffset, s.std_hot_aprr, kBracketResolution,
-                   s.std_safe_aprr);
-      std::fflush(s.console);
-      end = RunEnd{s.std_safe_aprr, s.std_safe_peak_flow, s.std_safe_station_p};
-      k = -1;
-      accept = true;
-    } else if ((k == 0 || k == 1) && W < 0.0) {
-      bisect(s, SearchStage::kAprrStandard, a, W, kStandardBisectTolerance);
-      k = 1;
-    } else if (s.run_count >= kStandardSecantRuns && s.std_has_safe && s.std_has_hot) {
-      note_written(s, kCarryAprrPrev | kCarryResidStd);
-      s.aprr_prev = a;
-      s.resid_prev_std = W;
-      s.aprr = 0.5 * (s.std_safe_aprr + s.std_hot_aprr);
-      k = k + 1;
-    } else if (secant(s, SearchStage::kAprrStandard, a, W)) {
-      k = k + 1;
-    } else if (W > 0.0) {
-      k = -1;
-      accept = true;  // the secant leads below the floor although the floor stays below the target
-    } else {
-      end_without_answer(s, SearchStage::kAprrStandard, a, s.max_tank_T - kKelvinOffset);
-      return;
     }
     if (accept) {
       s.APRRstandard = end.a;
@@ -325,19 +331,21 @@ void evaluate_search(FillState& s) {
       end_without_answer(s, SearchStage::kAprrMfr, a, end.peak_flow);
       return;
     }
-    bool accept = false;
-    if (R >= 0.0 && R < kFlowBand) {
-      accept = true;
-    } else if (k == 0 && R < 0.0) {
-      bisect(s, SearchStage::kAprrMfr, a, R, kLimitBisectTolerance);
-      k = 0;
-    } else if (secant(s, SearchStage::kAprrMfr, a, R)) {
-      k = k + 1;
-    } else if (R > 0.0) {
-      accept = true;  // the floor run keeps below the limit; the secant leads below the floor
-    } else {
-      end_without_answer(s, SearchStage::kAprrMfr, a, end.peak_flow);
-      return;
+    // Accepted: a run within the band below the limit, or, when the secant leads below the floor, a
+    // run below the limit.
+    bool accept = R >= 0.0 && R < kFlowBand;
+    if (!accept) {
+      if (k == 0 && R < 0.0) {
+        bisect(s, SearchStage::kAprrMfr, a, R, kLimitBisectTolerance);
+        k = 0;
+      } else if (secant(s, SearchStage::kAprrMfr, a, R)) {
+        k = k + 1;
+      } else if (R > 0.0) {
+        accept = true;  // the floor run keeps below the limit; the secant leads below the floor
+      } else {
+        end_without_answer(s, SearchStage::kAprrMfr, a, end.peak_flow);
+        return;
+      }
     }
     if (accept) {
       s.APRRmfr = a;
@@ -356,22 +364,26 @@ void evaluate_search(FillState& s) {
       end_without_answer(s, SearchStage::kAprrHosePress, a, 1.0e-6 * end.station_p);
       return;
     }
-    if (std::fabs(H) < kHoseBand) {
+    // Accepted: a run within the band of the limit, or, when the secant leads below the floor, a run
+    // below the limit.
+    bool accept = std::fabs(H) < kHoseBand;
+    if (!accept) {
+      if (k == 0 && H < 0.0) {
+        bisect(s, SearchStage::kAprrHosePress, a, H, kLimitBisectTolerance);
+        k = 0;
+      } else if (secant(s, SearchStage::kAprrHosePress, a, H)) {
+        k = k + 1;
+      } else if (H > 0.0) {
+        accept = true;  // the floor run keeps below the limit; the secant leads below the floor
+      } else {
+        end_without_answer(s, SearchStage::kAprrHosePress, a, 1.0e-6 * end.station_p);
+        return;
+      }
+    }
+    if (accept) {
       s.APRRhosepress = a;
       s.aprr_accepted = a;
       s.search_stage = SearchStage::kFinished;
-    } else if (k == 0 && H < 0.0) {
-      bisect(s, SearchStage::kAprrHosePress, a, H, kLimitBisectTolerance);
-      k = 0;
-    } else if (secant(s, SearchStage::kAprrHosePress, a, H)) {
-      k = k + 1;
-    } else if (H > 0.0) {
-      s.APRRhosepress = a;  // the floor run keeps below the limit; the secant leads below the floor
-      s.aprr_accepted = a;
-      s.search_stage = SearchStage::kFinished;
-    } else {
-      end_without_answer(s, SearchStage::kAprrHosePress, a, 1.0e-6 * end.station_p);
-      return;
     }
   }
 
