@@ -21,7 +21,8 @@ double tank_natural_nu(const PropertyData& props, double p, double T, double D, 
 
 // Gas temperature iteration of tank k over an update interval dt_tank (s): finds the temperature
 // that closes the energy balance with the wall solve; writes gas_T, gas_p, gas_u and the wall.
-// Throws InputError naming the tank and time when the iteration does not converge.
+// Throws RunStop naming the tank and time when the iteration does not converge (or the gas fed to
+// the tank is not physical).
 void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double h_in, double rho_before);
 
 // Wall solve of tank k from tank_wall_old at gas temperature T_g (K) with inner coefficient h_in
