@@ -20,7 +20,7 @@ int run_defueling_program(int argc, char** argv, DefuelingState& s, std::FILE* c
   load_property_grids(s.props, cfg.grid_dir);
   init_transport_tables(s.props);
   write_status(cfg.status_path, kStatusRunning);
-  s.running = 1;
+  s.running = DefuelingRun::kRunning;
   defueling_run(s, cfg.result_path, console);
   write_status(cfg.status_path, kStatusFinished);
   return 0;

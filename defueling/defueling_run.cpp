@@ -136,7 +136,7 @@ void defueling_setup(DefuelingState& s) {
     estimate = in.initial_pressure / (s.ramp_rate * 1e6 / 60.0);
   }
   s.max_sim_time = std::max(kMinGuardTime, kGuardTimeFactor * estimate);
-  s.running = 1;
+  s.running = DefuelingRun::kRunning;
 }
 
 void ramp_rate_search(DefuelingState& s) {
@@ -288,9 +288,9 @@ bool defueling_step(DefuelingState& s) {
     stop_quantity = std::max(stop_quantity, q);
   }
   if (s.step % 100 == 0) s.avg_count = 0;
-  if (s.in.end_value >= stop_quantity) s.running = -1;
+  if (s.in.end_value >= stop_quantity) s.running = DefuelingRun::kStopped;
 
-  if (s.running == 1) {
+  if (s.running == DefuelingRun::kRunning) {
     char message[320];
     if (!(s.p_reg > 0.0)) {
       std::snprintf(message, sizeof message,
@@ -308,7 +308,7 @@ bool defueling_step(DefuelingState& s) {
       stop_run(message);
     }
   }
-  return s.t >= s.next_output || s.running == -1;
+  return s.t >= s.next_output || s.running == DefuelingRun::kStopped;
 }
 
 void defueling_run(DefuelingState& s, const std::string& result_path, std::FILE* console) {
@@ -320,7 +320,7 @@ void defueling_run(DefuelingState& s, const std::string& result_path, std::FILE*
   try {
     write_result_header(out, s);
     write_first_row(out, s);
-    while (s.running == 1) {
+    while (s.running == DefuelingRun::kRunning) {
       if (defueling_step(s)) {
         write_progress_line(console, s);
         write_result_row(out, s);

@@ -64,6 +64,13 @@ struct DischargeBefore {
   WallProfile wall{};
 };
 
+// Where a defueling run stands.
+enum class DefuelingRun {
+  kNotStarted,
+  kRunning,
+  kStopped,  // the stop criterion is met: the step that met it is the last
+};
+
 struct DefuelingState {
   DefuelingInputs in;
 
@@ -107,8 +114,8 @@ struct DefuelingState {
   double summed_flow = 0.0;      // kg/s, this step
   double avg_flow = 0.0;         // kg/s
   long avg_count = 0;
-  int last_tank_comp = 0;     // most recently visited tank component, 0 before any
-  int running = 0;            // 1 running, -1 stopped
+  int last_tank_comp = 0;  // most recently visited tank component, 0 before any
+  DefuelingRun running = DefuelingRun::kNotStarted;
   double max_sim_time = 0.0;  // s, guard against runs that can never reach the stop criterion
 
   // Inner heat-transfer model of the tanks chosen in the run configuration (design by default).

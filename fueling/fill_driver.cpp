@@ -1,13 +1,16 @@
 // Program driver of the fueling simulator: start-up, the sweep over the precooling temperature,
 // the status file sequence and the console status screen.
+#include "fueling/fill_driver.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "fueling/fill_results.h"
-#include "fueling/fill_state.h"
+#include "fueling/fill_network.h"
+#include "fueling/program_start.h"
 #include "fueling/ramp_search.h"
+#include "fueling/result_files.h"
 #include "fueling/sweep_carry.h"
 
 namespace tavrin {
@@ -86,32 +89,32 @@ void reset_sweep_point(FillState& s) {
   s.APRRstandard = 0.0;
   s.aprr_floor = s.sheet.aprr_lower_bound;
   s.run_count = 0;
-  s.search_stage = 0;
-  s.export_run = 0;
+  s.search_stage = SearchStage::kAprrStandard;
+  s.export_run = false;
   s.aprr_accepted = 1.0;
   s.search_iter = 0;
   s.aprr = s.aprr_start;
-  s.search_done = 0;
-  s.std_has_safe = 0;
-  s.std_has_hot = 0;
-  s.point_unanswered = 0;
+  s.search_done = false;
+  s.std_has_safe = false;
+  s.std_has_hot = false;
+  s.point_unanswered = false;
   s.carry_read = kCarryAprrStart;  // the first run's ramp rate
   s.carry_written = 0;
 }
 
-void print_status_screen(FillState& s, int form) {
+void print_status_screen(FillState& s, SearchStage stage) {
   std::FILE* out = s.console;
   // Clear the screen only on a terminal, so that redirected output stays plain text.
   if (isatty(fileno(out)) != 0) std::fputs("\033[2J\033[H", out);
   std::fprintf(out, "Tamb: %.1f C\n", s.sheet.ambient_temp);
   std::fprintf(out, "Tprecool: %.1f C\n", s.precool_temp);
   std::fprintf(out, "Pini: %.1f MPa\n\n", s.sheet.initial_pressure * 1.0e-6);
-  if (form >= 1) {
+  if (stage >= SearchStage::kAprrMfr) {
     std::fprintf(out, "APRRstandard: %.3f MPa/min\n", s.APRRstandard);
   } else {
     std::fputs("APRRstandard: -- MPa/min\n", out);
   }
-  if (form >= 2) {
+  if (stage >= SearchStage::kAprrHosePress) {
     if (s.APRRmfr > 0.0) {
       std::fprintf(out, "APRRmfr: %.3f MPa/min\n", s.APRRmfr);
     } else {
@@ -120,7 +123,7 @@ void print_status_screen(FillState& s, int form) {
   } else {
     std::fputs("APRRmfr: -- MPa/min\n", out);
   }
-  if (form >= 3) {
+  if (stage >= SearchStage::kFinished) {
     if (s.APRRhosepress > 0.0) {
       std::fprintf(out, "APRRhosepress: %.3f MPa/min\n\n", s.APRRhosepress);
     } else {
@@ -145,16 +148,17 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
       continue;
     }
     reset_sweep_point(s);
-    print_status_screen(s, 0);
-    while (s.search_done == 0) {
+    print_status_screen(s, SearchStage::kAprrStandard);
+    while (!s.search_done) {
       s.run_count += 1;
       fill_run(s);
-      if (s.point_unanswered != 0) {
+      if (s.point_unanswered) {
         end_point_without_answer(s);
         break;
       }
-      // In stage 0 the progress line of the next run continues on the same console line.
-      if (s.search_stage >= 1 && s.search_stage <= 3) print_status_screen(s, s.search_stage);
+      // In the APRRstandard stage the progress line of the next run continues on the same console
+      // line.
+      if (s.search_stage != SearchStage::kAprrStandard) print_status_screen(s, s.search_stage);
     }
     if (!s.sweep_options.carry_out.empty()) write_carry_state(s, s.sweep_options.carry_out);
     s.precool_temp += s.sheet.sweep_step;
@@ -162,12 +166,9 @@ void run_sweep(FillState& s, FillRunFn fill_run) {
 }
 
 bool load_fill_inputs(FillState& s) {
-  reset_parameter_sheet(s.sheet, kFuelingSheet);
-  if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) return false;
-  apply_parameter_sheet(s.sheet, kFuelingSheet);
+  if (!read_fill_sheet(s)) return false;
   build_fill_network(s);
-  load_property_grids(s.props, s.config.grid_dir);
-  init_transport_tables(s.props);
+  load_fill_properties(s);
   s.aprr_start = s.sheet.aprr_initial;
   s.precool_temp = s.sheet.sweep_start;
   reset_sweep_point(s);
@@ -175,16 +176,9 @@ bool load_fill_inputs(FillState& s) {
 }
 
 int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
-  reset_parameter_sheet(s.sheet, kFuelingSheet);  // also shows the first tank as number 1
   s.config = load_run_config(argc, argv);
   s.sweep_options = parse_sweep_options(argc, argv);
-  write_status(s.config.status_path, kStatusLoading);
-  if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) {
-    std::fputs(sheet_not_found_message(s.config.sheet_path).c_str(), s.console);
-    std::fflush(s.console);
-    return kExitSheetMissing;
-  }
-  apply_parameter_sheet(s.sheet, kFuelingSheet);
+  if (!start_fill_program(s)) return kExitSheetMissing;
   // Inputs that would stop the sweep later are rejected before the grids are loaded.
   check_sweep_step(s);
   check_ramp_rates(s);
@@ -194,15 +188,14 @@ int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run) {
   const bool carry_in = !s.sweep_options.carry_in.empty();
   if (carry_in) carry = load_carry_state(s.sweep_options.carry_in);
   build_fill_network(s);
-  load_property_grids(s.props, s.config.grid_dir);
-  init_transport_tables(s.props);
+  load_fill_properties(s);
 
   s.aprr_accepted = 1.0;
   s.aprr_start = s.sheet.aprr_initial;
   s.prev_run_duration = 0.0;
   s.run_count = 0;
-  s.search_stage = 0;
-  s.export_run = 0;
+  s.search_stage = SearchStage::kAprrStandard;
+  s.export_run = false;
   s.search_iter = 0;
   s.APRRoptimal = 0.0;
   s.APRRstandard = 0.0;

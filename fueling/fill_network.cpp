@@ -1,5 +1,7 @@
 // The fueling network built from the parameter sheet, its topology checks, and the per-run set-up
 // of the gas state, the walls, the flows and the running results.
+#include "fueling/fill_network.h"
+
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -7,7 +9,8 @@
 
 #include "common/temperatures.h"
 #include "crmath/crmath.h"
-#include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
+#include "fueling/pipe_wall.h"
 
 namespace tavrin {
 
@@ -438,7 +441,7 @@ void fill_run_setup(FillState& s) {
   s.window_steps = 0;
   s.t = 0.0;
   s.next_second = 1.0;
-  s.run_flag = 0;
+  s.run_flag = RunFlag::kSetUp;
   s.peak_station_flow = 0.0;
   s.max_injector_velocity = -1.0;
   s.end_injector_velocity = 1.0e6;

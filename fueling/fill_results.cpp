@@ -1,13 +1,12 @@
 // Result files and console progress lines of the fueling simulator.
 #include "fueling/fill_results.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/run_program.h"
 #include "common/temperatures.h"
+#include "fueling/result_files.h"
 
 namespace tavrin {
 
@@ -18,47 +17,25 @@ constexpr int kLinerInnerNode = 1;
 constexpr int kBoundaryNode = kInnerLayerNodes;
 constexpr int kOuterNode = kWallNodes;
 
-double chss_litres(const FillState& s) {
-  return s.chss_volume * 1000.0;
-}
-double pini_mpa(const FillState& s) {
-  return s.sheet.initial_pressure * 1.0e-6;
-}
-int tank_number(const FillState& s, int k) {
-  return s.sheet.tank_numbers[static_cast<std::size_t>(k)];
-}
-
-[[noreturn]] void file_error(const std::string& path, const char* what, int err) {
-  std::string text = path + ": " + what;
-  if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
-  throw RunStop(text);
-}
-
 }  // namespace
 
-std::FILE* create_result_file(const std::string& path) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) file_error(path, "cannot create the result file", errno);
-  return f;
-}
-
-void close_result_file(std::FILE* f, const std::string& path) {
-  const bool write_failed = std::ferror(f) != 0;
-  errno = 0;
-  const bool close_failed = std::fclose(f) != 0;
-  const int err = errno;
-  if (write_failed || close_failed) {
-    std::remove(path.c_str());
-    file_error(path, "cannot write the result file", close_failed ? err : 0);
-  }
+void write_user_input(const FillState& s, std::FILE* f) {
+  std::fputs("User input\n", f);
+  std::fprintf(f, "Ambient temp [degC], %.3f\n", s.sheet.ambient_temp);
+  std::fprintf(f, "CHSS [L], %.3f\n", chss_litres(s));
+  std::fprintf(f, "Initial gas press [MPa], %.3f\n", pini_mpa(s));
+  std::fprintf(f, "Initial gas temp [degC], %.3f\n", s.initial_gas_temp_c);
+  std::fprintf(f, "Target temp [degC], %.3f\n", s.sheet.target_temp);
+  std::fprintf(f, "Target SOC [-], %.3f\n", s.target_soc);
+  std::fprintf(f, "Allowable peak mass flow rate [g/s], %.3f\n", 1000.0 * s.sheet.allowable_peak_flow);
+  std::fprintf(f, "Upper limit of hose pressure [MPa], %.3f\n", s.sheet.hose_pressure_limit);
 }
 
 void write_series_row(FillState& s, const char* first_fmt, double aprr_column) {
   std::FILE* f = s.series_file;
   const int r = s.sheet.comp_last_elem[static_cast<std::size_t>(s.sheet.receptacle_component)];
   const ElementState& rec = s.elem[static_cast<std::size_t>(r)];
-  const ElementState& rec_next = s.elem[static_cast<std::size_t>(r + 1)];
+  const ElementState& rec_next = s.elem[static_cast<std::size_t>(r) + 1];
   std::fprintf(f, first_fmt, s.t, 1000.0 * s.mean_outflow[0], 1.0e-6 * s.station_p,
                s.station_T - kKelvinOffset, s.mat, 0.5 * (rec.p + rec_next.p) * 1.0e-6,
                0.5 * (rec.T + rec_next.T) - kKelvinOffset);
@@ -157,42 +134,13 @@ void write_summary(const FillState& s, std::FILE* f, double t_final) {
     std::fprintf(f, "Time-average inejctor velocity [m/s], %.3f, Tank #%d\n\n\n", s.mean_injector_velocity,
                  tank_number(s, 1));
   }
-  std::fputs("User input\n", f);
-  std::fprintf(f, "Ambient temp [degC], %.3f\n", s.sheet.ambient_temp);
-  std::fprintf(f, "CHSS [L], %.3f\n", chss_litres(s));
-  std::fprintf(f, "Initial gas press [MPa], %.3f\n", pini_mpa(s));
-  std::fprintf(f, "Initial gas temp [degC], %.3f\n", s.initial_gas_temp_c);
-  std::fprintf(f, "Target temp [degC], %.3f\n", s.sheet.target_temp);
-  std::fprintf(f, "Target SOC [-], %.3f\n", s.target_soc);
-  std::fprintf(f, "Allowable peak mass flow rate [g/s], %.3f\n", 1000.0 * s.sheet.allowable_peak_flow);
-  std::fprintf(f, "Upper limit of hose pressure [MPa], %.3f\n", s.sheet.hose_pressure_limit);
-}
-
-double progress_percent(const FillState& s) {
-  return 100.0 * s.fill_progress / s.end_target;
+  write_user_input(s, f);
 }
 
 }  // namespace
 
-std::string result_file_name(const FillState& s, ResultFile which) {
-  const char* pattern = nullptr;
-  const std::string* prefix = &s.config.summary_prefix;
-  switch (which) {
-    case ResultFile::kTimeSeries:
-      pattern = "CHSS%.1fL_Tamb=%.1fC_Tcool=%.1fC_Pini=%.1fMPa.csv";
-      prefix = &s.config.series_prefix;
-      break;
-    case ResultFile::kSummary:
-      pattern = "t-final_CHSS%.1fL_Tamb=%.1fC_Tcool=%.1fC_Pini=%.1fMPa.csv";
-      break;
-    case ResultFile::kLineRecord:
-      pattern = "__t-final_CHSS%.1fL_Tamb=%.1fC_Tcool=%.1fC_Pini=%.1fMPa.dat";
-      break;
-  }
-  char name[400];
-  std::snprintf(name, sizeof name, pattern, chss_litres(s), s.sheet.ambient_temp, s.precool_temp,
-                pini_mpa(s));
-  return *prefix + name;
+double progress_percent(const FillState& s) {
+  return 100.0 * s.fill_progress / s.end_target;
 }
 
 int output_interval_for(double prev_run_duration) {
@@ -225,7 +173,7 @@ void open_time_series(FillState& s) {
   s.output_interval = output_interval_for(s.prev_run_duration);
   s.next_row_time = static_cast<double>(s.output_interval);
   s.next_progress_time = 1.0;
-  if (s.export_run != 1) return;
+  if (!s.export_run) return;
   mat_reset(s);
   const std::string path = result_file_name(s, ResultFile::kTimeSeries);
   s.series_file = create_result_file(path);
@@ -234,7 +182,7 @@ void open_time_series(FillState& s) {
 
 void output_step(FillState& s) {
   if (s.t >= s.next_progress_time) {
-    if (s.export_run != 1) {
+    if (!s.export_run) {
       std::fprintf(
           s.console,
           "\r******************* Iteration #%d: %5.2f %s (fueling time: %5.2f s) *******************",
@@ -244,7 +192,7 @@ void output_step(FillState& s) {
     s.next_progress_time += 1.0;
   }
   if (s.t >= s.next_row_time) {
-    if (s.export_run == 1 && s.series_file != nullptr) {
+    if (s.export_run && s.series_file != nullptr) {
       mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
       std::fprintf(s.console, "\r******************* Exporting data: %5.2f %s *******************",
                    progress_percent(s), "%");
@@ -256,10 +204,10 @@ void output_step(FillState& s) {
 }
 
 void close_results(FillState& s) {
-  if (s.export_run != 1 || s.series_file == nullptr) return;
+  if (!s.export_run || s.series_file == nullptr) return;
   mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
   std::fprintf(s.console, "\r******************* Exporting data: 100.0 %s *******************", "%");
-  s.search_done = 1;
+  s.search_done = true;
   write_series_row(s, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", s.APRRoptimal);
 
   const std::string series_path = result_file_name(s, ResultFile::kTimeSeries);
@@ -271,25 +219,13 @@ void close_results(FillState& s) {
   std::fprintf(s.console, "%.3f  %.3f  %.3f\n", s.sheet.nominal_end_pressure, pini_mpa(s), t_final);
   std::fflush(s.console);
 
-  // A sweep point whose summary or line record cannot be written leaves none of its files behind,
-  // so that no time series stands without its summary.
-  const std::string summary_path = result_file_name(s, ResultFile::kSummary);
-  const std::string record_path = result_file_name(s, ResultFile::kLineRecord);
-  bool summary_made = false;
-  try {
-    std::FILE* summary = create_result_file(summary_path);
-    summary_made = true;
-    write_summary(s, summary, t_final);
-    close_result_file(summary, summary_path);
-    std::FILE* record = create_result_file(record_path);
-    std::fprintf(record, "%.1f\t%.2f\t%.3f\t%.3f\t%.1f\t%d\n", chss_litres(s), s.sheet.ambient_temp, t_final,
-                 s.mat, pini_mpa(s), static_cast<int>(s.sheet.initial_temp_rule));
-    close_result_file(record, record_path);
-  } catch (const RunStop&) {
-    std::remove(series_path.c_str());
-    if (summary_made) std::remove(summary_path.c_str());
-    throw;
-  }
+  write_summary_and_record(
+      series_path, result_file_name(s, ResultFile::kSummary), result_file_name(s, ResultFile::kLineRecord),
+      [&](std::FILE* summary) { write_summary(s, summary, t_final); },
+      [&](std::FILE* record) {
+        std::fprintf(record, "%.1f\t%.2f\t%.3f\t%.3f\t%.1f\t%d\n", chss_litres(s), s.sheet.ambient_temp,
+                     t_final, s.mat, pini_mpa(s), static_cast<int>(s.sheet.initial_temp_rule));
+      });
 }
 
 void abandon_time_series(FillState& s) {

@@ -2,18 +2,11 @@
 // summary and the one-line record written after it, and the console progress lines of every run.
 #pragma once
 
-#include <string>
+#include <cstdio>
 
 #include "fueling/fill_state.h"
 
 namespace tavrin {
-
-enum class ResultFile { kTimeSeries, kSummary, kLineRecord };
-
-// Name of a result file of the current sweep point: the prefix of run-configuration line 6 (time
-// series) or 7 (summary, line record) followed by the name pattern with the CHSS volume (L), the
-// ambient and precooling temperatures (degC) and the initial pressure (MPa).
-std::string result_file_name(const FillState& s, ResultFile which);
 
 // Whole seconds between time-series rows, chosen from the duration (s) of the previous run that
 // ended with APRRoptimal set: 5 above 10000 s, 4 above 8000, 3 above 6000, 2 above 3000, else 1.
@@ -40,13 +33,6 @@ void output_step(FillState& s);
 // file cannot be created or written (no result of the sweep point is then left behind).
 void close_results(FillState& s);
 
-// Creates (or replaces) a result file for writing. Throws RunStop naming the path when it cannot.
-std::FILE* create_result_file(const std::string& path);
-
-// Closes a result file; a write error or a failed close removes the file and throws RunStop naming
-// the path.
-void close_result_file(std::FILE* f, const std::string& path);
-
 // Writes the time-series header and the initial row (time 0, the network's initial state) to
 // s.series_file; the last column, "APRR[MPa/min]", holds aprr_column.
 void write_series_header(FillState& s, double aprr_column);
@@ -55,6 +41,13 @@ void write_series_header(FillState& s, double aprr_column);
 // columns (time with no decimals for regular rows, with three for the final row); the last column
 // holds aprr_column.
 void write_series_row(FillState& s, const char* first_fmt, double aprr_column);
+
+// The "User input" section that ends a summary: the sheet values and set-up quantities the run
+// was made with.
+void write_user_input(const FillState& s, std::FILE* f);
+
+// Fill progress P of the last step in percent of the end target, as the progress lines show it.
+double progress_percent(const FillState& s);
 
 // Closes and removes a time-series file left open by a run that is stopped before its end.
 void abandon_time_series(FillState& s);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "common/run_program.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_results.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
 #include "fueling/run_context.h"
 
@@ -49,7 +51,7 @@ namespace {
 }
 
 void time_loop(FillState& s, double max_fill_time) {
-  while (s.run_flag == 1) {
+  while (s.run_flag == RunFlag::kRunning) {
     // 1-5, 7: time, station, start-of-step copies, losses, station flow, every component.
     network_step(s);
     // 6: the peak station flow is sampled once per simulated second of steps.
@@ -66,7 +68,7 @@ void time_loop(FillState& s, double max_fill_time) {
       s.next_second += 1.0;
     }
     output_step(s);
-    if (s.run_flag == 1 && s.t > max_fill_time) {
+    if (s.run_flag == RunFlag::kRunning && s.t > max_fill_time) {
       stop_run(s,
                ": the fill did not end within %g s of simulated time at the ramp rate %.6g MPa/min; the "
                "ramp rate cannot complete the fill",
@@ -90,7 +92,7 @@ void fill_run_with_limit(FillState& s, double max_fill_time) {
   fill_run_setup(s);
   try {
     open_time_series(s);
-    s.run_flag = 1;
+    s.run_flag = RunFlag::kRunning;
     time_loop(s, max_fill_time);
 
     // End of the run: time mean of tank 1's injector velocity, smallest last injector velocity.

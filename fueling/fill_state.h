@@ -36,10 +36,6 @@ inline constexpr int kPeakSampleSteps = 20000;    // peak station flow sample
 inline constexpr int kPipeWallSweepSteps = 25;    // pipe wall conduction sweep
 inline constexpr int kPipeCoefficientSteps = 20;  // pipe inner coefficient refresh (window steps)
 inline constexpr double kPrecoolRampTime = 30.0;  // s, station temperature ramp with precool_ramp
-// Sub-steps of a line whose elements the explicit step would overrun (line_substeps.cpp): the mass
-// an element passes through its two faces in one (sub-)step is kept to this fraction of its gas.
-inline constexpr double kLineThroughputLimit = 0.25;
-inline constexpr int kMaxLineSubsteps = 1000;  // more than this stops the run (input at fault)
 
 // Gas state of one element (element 0 is the station, without volume).
 struct ElementState {
@@ -131,12 +127,24 @@ struct BranchLoss {
   double p_up = 0.0;          // Pa, end fitting pressure less the losses along the child, this step
 };
 
+// Stage of the ramp-rate search at a sweep point: the limit whose ramp rate it looks for, or
+// finished once APRRoptimal is known. The stages go in this order.
+enum class SearchStage {
+  kAprrStandard,   // the hottest gas temperature meets the target temperature
+  kAprrMfr,        // the peak station flow meets its limit
+  kAprrHosePress,  // the ending hose pressure meets its limit
+  kFinished,
+};
+
+// Where a fill run stands in its time loop.
+enum class RunFlag {
+  kSetUp,    // set up for a run, before its first step
+  kRunning,  // the time loop goes on
+  kEnding,   // the fill is complete: the step that set it is the last
+};
+
 // A measured station history that drives the station in place of the ramp (fueling/station_log.h).
 struct StationLog;
-
-// Signature of the fill run that the driver calls once per pass of its run loop.
-struct FillState;
-using FillRunFn = void (*)(FillState&);
 
 struct FillState {
   // ---- Inputs ------------------------------------------------------------------------------
@@ -147,11 +155,11 @@ struct FillState {
   StationLog* station_log = nullptr;  // when set, the station follows this log (replay)
 
   // ---- Driver and search (carried across runs) ---------------------------------------------
-  double precool_temp = 0.0;   // degC, current sweep point ("Tprecool")
-  int run_count = 0;           // fill runs started at the current sweep point ("Iteration #")
-  int search_stage = 0;        // 0 APRRstandard, 1 APRRmfr, 2 APRRhosepress, 3 finished
-  int search_done = 0;         // set by the exporting run; ends the run loop of a sweep point
-  int export_run = 0;          // 1 while the next run is the exporting run
+  double precool_temp = 0.0;  // degC, current sweep point ("Tprecool")
+  int run_count = 0;          // fill runs started at the current sweep point ("Iteration #")
+  SearchStage search_stage = SearchStage::kAprrStandard;
+  bool search_done = false;    // set by the exporting run; ends the run loop of a sweep point
+  bool export_run = false;     // while the next run is the exporting run
   int search_iter = 0;         // iteration counter of the current stage
   double aprr = 0.0;           // MPa/min, ramp rate of the next fill run
   double aprr_start = 0.0;     // MPa/min, ramp rate a sweep point starts with
@@ -163,28 +171,28 @@ struct FillState {
   double APRRoptimal = 0.0;
   double prev_run_duration = 0.0;  // s, duration of the last run that ended with APRRoptimal set
   double aprr_prev = 0.0;          // MPa/min, previous search step (never reset)
-  double resid_prev_std = 0.0;     // degC, previous residual of stage 0 (never reset)
-  double resid_prev_mfr = 0.0;     // kg/s, of stage 1 (never reset)
-  double resid_prev_hose = 0.0;    // MPa, of stage 2 (never reset)
+  double resid_prev_std = 0.0;     // degC, previous residual of the APRRstandard stage (never reset)
+  double resid_prev_mfr = 0.0;     // kg/s, of the APRRmfr stage (never reset)
+  double resid_prev_hose = 0.0;    // MPa, of the APRRhosepress stage (never reset)
   // Which carried values (kCarry* bits: aprr_start and the four above) the current sweep point has
   // read before writing them itself, and which it has written: a point run on its own from another
   // carried state gives the same bytes as long as the values it read are the same.
   int carry_read = 0;
   int carry_written = 0;
   SweepOptions sweep_options;  // --point, --carry-in, --carry-out
-  // Stage-0 bracket of the current sweep point: a ramp rate whose fill stayed below the target
+  // APRRstandard bracket of the current sweep point: a ramp rate whose fill stayed below the target
   // temperature (with the end quantities the later stages need) and one whose fill went above it,
   // as close together as the runs so far allow.
-  int std_has_safe = 0;
+  bool std_has_safe = false;
   double std_safe_aprr = 0.0;       // MPa/min
   double std_safe_max_T = 0.0;      // K, hottest gas temperature of that fill
   double std_safe_peak_flow = 0.0;  // kg/s
   double std_safe_station_p = 0.0;  // Pa, ending hose pressure
-  int std_has_hot = 0;
+  bool std_has_hot = false;
   double std_hot_aprr = 0.0;  // MPa/min
   // A sweep point whose search ends without an answer (no ramp rate down to the floor meets a
   // limit): the flag, its one-line message, and the count of such points over the sweep.
-  int point_unanswered = 0;
+  bool point_unanswered = false;
   std::array<char, 600> point_message{};
   int unanswered_points = 0;
   std::FILE* errors = stderr;  // messages of points without an answer (tests may redirect it)
@@ -260,7 +268,7 @@ struct FillState {
   long long step = 0;
   int window_steps = 0;  // steps since the start of the one-second window
   int tank_update_interval = kTankUpdateSteps;
-  int run_flag = 0;          // 1 while the run goes on, -1 when it is to end
+  RunFlag run_flag = RunFlag::kSetUp;
   double next_second = 1.0;  // s, the whole second at which the next window starts
   double T_amb = 0.0;        // K
   double T_cool = 0.0;       // K, precooling temperature of the sweep point
@@ -286,285 +294,5 @@ struct FillState {
   double end_injector_velocity = 0.0;   // m/s
   double mean_injector_velocity = 0.0;  // m/s (a sum over the steps until the end of the run)
 };
-
-// ---- Driver --------------------------------------------------------------------------------
-
-// The inputs of config.sheet_path and config.grid_dir loaded as the driver loads them, without its
-// input checks, status file and screens (benchmarks, the training run of the profile-guided build):
-// sheet, network, grids and tables, and the search state at the first sweep point at the sheet's
-// initial ramp rate. Returns false when the sheet cannot be read; other input errors throw
-// InputError.
-bool load_fill_inputs(FillState& s);
-
-// Program driver: start-up (run configuration, status "0", parameter sheet, grids and tables,
-// status "-1"), the sweep over the precooling temperature with fill_run called until
-// search_done is set at each point, status "1". Returns the exit status: 0 after a complete sweep,
-// kExitPointsWithoutAnswer when the sweep finished but the search of a point found no answer,
-// kExitSheetMissing (-1) when the sheet cannot be found. Other input errors throw InputError.
-int run_optimal(FillState& s, int argc, char** argv, FillRunFn fill_run);
-
-// The sweep loop alone (inputs already loaded): runs every sweep point with fill_run. Throws
-// InputError for a zero or negative sweep_step when at least one point would run.
-void run_sweep(FillState& s, FillRunFn fill_run);
-
-// Resets the search state at the start of a sweep point (the search memory aprr_prev and the
-// stored residuals are kept).
-void reset_sweep_point(FillState& s);
-
-// Exit status of a sweep that finished with at least one point without an answer.
-inline constexpr int kExitPointsWithoutAnswer = 4;
-
-// Ends a sweep point whose search found no answer: status screen with the results found, the
-// point's message on s.errors, removal of any result files of the point, count of such points.
-void end_point_without_answer(FillState& s);
-
-// Clears the console (ANSI sequence, only when it is a terminal) and prints the status screen:
-// `form` 0 is the initial form, 1..3 the form of that search stage.
-void print_status_screen(FillState& s, int form);
-
-// ---- Network and run set-up ----------------------------------------------------------------
-
-// Initial tank gas temperature in degC (before the offset) from initial_temp_rule (0 or 1) and the
-// ambient temperature. Throws InputError for another rule.
-double initial_tank_temp_c(double rule, double ambient_c);
-
-// Builds the network from the sheet (tank numbering, children and branch indices, element
-// constants, pipe wall geometry, tank wall meshes, per-line sums) and checks its topology and the
-// valve model and initial-temperature rule. Throws InputError naming the component or row.
-void build_fill_network(FillState& s);
-
-// Where an input error lies: "sheet.csv:31" for data row `row` of the sheet, the sheet path alone
-// when the row has no known line (row 0: the sheet as a whole).
-std::string sheet_where(const FillState& s, int row);
-// Where parameter `id` of element e is set: "sheet.csv:46", or the sheet path alone when no row
-// sets it.
-std::string param_where(const FillState& s, int e, int id);
-// The lines of the rows of component c: "sheet.csv:43-52", or the sheet path alone.
-std::string component_where(const FillState& s, int c);
-
-// Puts the network, the run scalars and the running results into their initial state for a fill
-// run (needs rho_ref from setup_fill_target). Calls build_fill_network.
-void fill_run_setup(FillState& s);
-
-// ---- Station and flow path -----------------------------------------------------------------
-
-struct LineLoss {
-  double friction = 0.0;  // Pa
-  double bend = 0.0;      // Pa
-};
-
-// Friction and 90-degree bend losses of a line of equivalent diameter D (m) and length L (m) with
-// n_bends bends carrying mdot (kg/s) of gas at rho (kg/m3) and mu (Pa s).
-LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu);
-
-// The same with the bend geometry of the line precomputed: bend_coef = 0.00241 alpha 90 and
-// x_pow = x^0.84 (see bend_geometry); gives results identical to line_losses.
-LineLoss line_losses(double mdot, double rho, double D, double L, int n_bends, double mu, double bend_coef,
-                     double x_pow);
-
-// Bend geometry of a line of equivalent diameter D (m): x = 0.05 / (D/2) (bend radius over pipe
-// radius), alpha = 0.95 + 17.2 x^-1.96; sets bend_coef = 0.00241 alpha 90 and x_pow = x^0.84.
-void bend_geometry(double D, double& bend_coef, double& x_pow);
-
-// Mass flow (kg/s, never negative) through an end fitting with flow coefficient K for valve model
-// 1..4 (any other model gives 0). Pressures in Pa, rho_up in kg/m3, T_up in K.
-double flow_element_flow(int valve_model, double p_up, double p_down, double rho_up, double T_up, double K);
-// Valve model 1's effective flow coefficient: K from 1 on, K^0.4 below.
-double effective_flow_coefficient(double K);
-
-// Station pressure, temperature and state at time t (s); copies p, T, rho, u into element 0.
-void station_step(FillState& s, double t);
-
-// Delivered state of the station at pressure p (Pa) and temperature T (K): density, internal energy
-// and enthalpy from the grids, copied with p and T into element 0.
-void set_station_state(FillState& s, double p, double T);
-
-// Start-of-step copies and transport properties of every element 1..N.
-void element_start_copies(FillState& s);
-
-// Start-of-step copies of every element 1..N (m0, p0, T0, rho0, u0, h), without the transport
-// properties: those are looked up by the first reader of the step (element_viscosity,
-// element_transport). The time step uses this; cp, k_gas and mu of an element are current only
-// in the steps in which something reads them.
-void element_start_state(FillState& s);
-
-// Viscosity mu of element e at its start-of-step state, looked up once per step when first read.
-inline double element_viscosity(FillState& s, int e) {
-  ElementState& el = s.elem[static_cast<std::size_t>(e)];
-  if (!el.mu_current) {
-    el.mu = viscosity_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
-    el.mu_current = true;
-  }
-  return el.mu;
-}
-
-// Element e with cp, k_gas and mu at its start-of-step state, looked up once per step when first
-// read.
-inline const ElementState& element_transport(FillState& s, int e) {
-  ElementState& el = s.elem[static_cast<std::size_t>(e)];
-  if (!el.cp_k_current) {
-    const TransportProperties tp = transport_pT(s.props, el.p0 * 1.0e-6, el.T0);  // pressure in MPa
-    el.cp = tp.cp;
-    el.k_gas = tp.k_gas;
-    el.mu = tp.mu;
-    el.mu_current = true;
-    el.cp_k_current = true;
-  }
-  return el;
-}
-
-// Losses along component 1 (every step that is a multiple of 1000; otherwise unchanged).
-void station_losses_refresh(FillState& s);
-
-// Station flow outflow[0] into component 1 through its end fitting, and its one-second mean.
-void station_flow(FillState& s);
-
-// Branch flows of line component c into its children, its outflow and mean, and the mass and
-// energy balance of its elements with pipe-wall heat: line_branch_flows, line_element_balances, in
-// every 25th step the conduction sweep of its pipe walls, and line_element_states in turn.
-void line_component_step(FillState& s, int c);
-
-// Branch flows of line component c into its children (after the losses along each child), its
-// outflow and its one-second mean. Reads only the start-of-step state and the means of the step
-// before. The three passes in turn:
-void line_branch_flows(FillState& s, int c);
-// 1. velocity and Reynolds number along each child with pipes (branch_loss);
-void line_branch_reynolds(FillState& s, int c);
-// 2. the powers of those Reynolds numbers that the loss laws need;
-void line_branch_powers(FillState& s, int c);
-// 3. losses, the flow through the end fitting into each child, the outflow and its mean.
-void line_branch_outflows(FillState& s, int c);
-
-// Last element of line component c with a balance of its own: the element before the end fitting
-// (which takes that element's state), or the end fitting itself in a line without pipe elements.
-inline int last_balanced_element(const FillState& s, std::size_t c) {
-  const int e_first = s.sheet.comp_first_elem[c];
-  const int e_last = s.sheet.comp_last_elem[c];
-  return e_last > e_first ? e_last - 1 : e_last;
-}
-
-// Mass and energy balance of the elements of line component c with pipe-wall heat, from its inflow
-// (the station flow or the parent's branch flow) and its outflow of this step: m, rho and u. The
-// conduction sweeps of the pipe walls are left to the caller (pipe_walls_sweep).
-void line_element_balances(FillState& s, int c);
-
-// Temperature and pressure of the elements of line component c from their new density and
-// internal energy; the end fitting takes the state of the pipe element before it.
-void line_element_states(FillState& s, int c);
-// The two passes of it: the temperatures, then the pressures and the end fitting's state.
-void line_element_temperatures(FillState& s, int c);
-void line_element_pressures(FillState& s, int c);
-
-// Sub-steps of the lines whose small elements the step would overrun (line_substeps.cpp). After
-// the branch flows of every line: the number of sub-steps each line needs in this step, kept in
-// substeps; 1 where the element with the largest throughput passes at most
-// kLineThroughputLimit of its gas through its faces in one step. Throws RunStop naming the
-// element, its sheet rows and the flow coefficients of the fittings around it when more than
-// kMaxLineSubsteps would be needed.
-int line_substeps_needed(FillState& s, int c);
-// The balance of line component c in n sub-steps of dt / n: in each, the flows into and out of the
-// line follow from its end fitting's current state (its neighbours held at their start-of-step
-// state), then the element balances, temperatures and pressures. Leaves the elements in their end
-// state, the step's flows as their means over the sub-steps (outflow, branch flows, and the inflow
-// of the station or the parent with its outflow), and the end fitting's enthalpy as the mean of
-// the gas that left. line_element_balances must then not be called for c in this step.
-void line_substeps(FillState& s, int c, int n);
-
-// The gas states of all line components: line_element_temperatures of every line, then
-// line_element_pressures of every line.
-void line_gas_temperatures(FillState& s);
-void line_gas_pressures(FillState& s);
-
-// Steps every component: the branch flows of all lines, the balances of the lines and the tanks in
-// ascending order (with the injector-velocity sum of tank 1), in every 25th step the conduction
-// sweep of all pipe walls, then the gas states of the lines.
-void components_step(FillState& s);
-
-// The physics of one time step of a fill run, in order: t, step and window_steps advance, station,
-// start-of-step copies, losses of component 1, station flow, all components. The peak-flow sample,
-// running results, search step and window restart of the fill loop follow it.
-void network_step(FillState& s);
-
-// ---- Vehicle tanks -------------------------------------------------------------------------
-
-// One time step of tank component c (tank k): mass balance every step, tank update at step 1 and
-// at multiples of tank_update_interval.
-void tank_component_step(FillState& s, int c, int k);
-
-// Inner heat-transfer coefficient of tank k, W/(m2 K) (forced and natural convection); sets the
-// tank's injector velocity and the run's maximum injector velocity.
-double tank_inner_h(FillState& s, int k);
-
-// Nusselt number of natural convection in a tank: 0.104 Ra^0.352. p in Pa, T in K, D in m, rho in
-// kg/m3, dT in K, mu in Pa s, cp in J/(kg K), k_gas in W/(m K).
-double tank_natural_nu(const PropertyData& props, double p, double T, double D, double rho, double dT,
-                       double mu, double cp, double k_gas);
-
-// Gas temperature iteration of tank k over an update interval dt_tank (s): finds the temperature
-// that closes the energy balance with the wall solve; writes gas_T, gas_p, gas_u and the wall.
-// Throws InputError naming the tank and time when the iteration does not converge.
-void tank_fill_update(FillState& s, int k, double dt_tank, double h_flow, double h_in, double rho_before);
-
-// Wall solve of tank k from tank_wall_old at gas temperature T_g (K) with inner coefficient h_in
-// over dt (s); the new profile replaces the tank's wall profile.
-void solve_tank_wall(FillState& s, int k, double T_g, double h_in, double dt);
-
-// ---- Pipe walls ----------------------------------------------------------------------------
-
-// Pipe wall nodes for a wall thickness s (m): trunc(s / 0.0001), at least 5 and at most 15.
-int pipe_wall_node_count(double thickness);
-
-// Recomputes the denominator of the steady-state wall estimate after h_i has changed.
-void pipe_wall_refresh_steady(PipeWall& wall);
-
-// Inner coefficient h_i of pipe element e from the turbulent pipe-flow correlation at mean flow
-// mdot (kg/s), with the steady-state denominator that follows it.
-void pipe_wall_refresh_coefficient(FillState& s, int e, double mdot);
-
-// Radial conduction sweep over all nodes of a pipe wall over dt_w (s), each node using the updated
-// value of the node inside it.
-void pipe_wall_sweep(PipeWall& w, double T_amb, double dt_w);
-
-// The conduction sweep of every pipe wall of the network (every 25 steps). Each node of a wall waits
-// for the node inside it, a chain of two divisions per node, so the walls go side by side, node by
-// node; each wall's result is that of pipe_wall_sweep.
-void pipe_walls_sweep(FillState& s);
-
-// Heat flow (W) from the wall of pipe element e into its gas at T_gas (K) with mean flow mdot
-// (kg/s), and the inner node's loss of it. Every step takes this for every pipe element, so it is
-// inline and the coefficient refresh is a call; the conduction sweep is left to the caller.
-inline double pipe_wall_exchange(FillState& s, int e, double mdot, double T_gas) {
-  PipeWall& w = s.pipe_wall[static_cast<std::size_t>(e)];
-
-  // The inner coefficient is refreshed at the first step of each one-second window and every 20
-  // window steps.
-  if (s.window_steps == 1 || s.window_steps % kPipeCoefficientSteps == 0) {
-    pipe_wall_refresh_coefficient(s, e, mdot);
-  }
-
-  // Gas just below the wall temperature still draws a small heat flow: dT is held at -0.1 K.
-  double dT = T_gas - w.nodes[0];
-  if (dT > -0.1 && dT < 0.0) dT = -0.1;
-  const double q_transient = -w.h_i * w.inner_area * dT;
-  // Steady conduction from ambient through the whole wall into the gas.
-  const double q_steady = w.steady_factor * (s.T_amb - T_gas) / w.steady_den;
-  double q = q_transient;
-  if ((q_transient + q_steady) / 2.0 > q) q = (q_transient + q_steady) / 2.0;
-
-  // The inner node gives up the heat every step.
-  w.nodes[0] = w.nodes[0] - q * s.dt / w.capacity[0];
-  return q;
-}
-
-// pipe_wall_exchange, and in every 25th step the conduction sweep of this wall: the whole exchange
-// of one pipe wall in a step.
-inline double pipe_wall_heat(FillState& s, int e, double mdot, double T_gas) {
-  const double q = pipe_wall_exchange(s, e, mdot, T_gas);
-  if (s.step % kPipeWallSweepSteps == 0) {
-    pipe_wall_sweep(s.pipe_wall[static_cast<std::size_t>(e)], s.T_amb,
-                    static_cast<double>(kPipeWallSweepSteps) * s.dt);
-  }
-  return q;
-}
 
 }  // namespace tavrin

@@ -1,12 +1,16 @@
 // Station and flow path of a fill run: the station's pressure ramp and delivered state, the line
 // losses, the flow through the end fittings, and the mass and energy balance of the line elements.
+#include "fueling/flow_path.h"
+
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "crmath/crmath.h"
-#include "fueling/fill_state.h"
+#include "fueling/line_substeps.h"
+#include "fueling/pipe_wall.h"
 #include "fueling/station_log.h"
+#include "fueling/tank_gas.h"
 
 namespace tavrin {
 

@@ -12,13 +12,17 @@
 // temperature drive its flows afresh, its neighbours held at their start-of-step state as the
 // explicit step holds them. A line that passes at most kLineThroughputLimit of each element's gas in
 // a step is stepped as before, so results of lines of ordinary size are unchanged to the bit.
+#include "fueling/line_substeps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "common/run_program.h"
-#include "fueling/fill_state.h"
+#include "fueling/fill_network.h"
+#include "fueling/flow_path.h"
+#include "fueling/pipe_wall.h"
 
 namespace tavrin {
 

@@ -1,9 +1,11 @@
 // Heat exchange between the gas of a pipe element and its wall: an explicit radial conduction
 // model of 5 to 15 shells, with a convective inner surface and an ambient outer surface.
+#include "fueling/pipe_wall.h"
+
 #include <cmath>
 
 #include "crmath/crmath.h"
-#include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
 
 namespace tavrin {
 

@@ -9,6 +9,7 @@
 
 #include "common/run_program.h"
 #include "common/temperatures.h"
+#include "fueling/fill_network.h"
 #include "fueling/run_context.h"
 
 namespace tavrin {
@@ -31,30 +32,31 @@ constexpr double kTempBand = 0.001;    // degC, |W|
 constexpr double kFlowBand = 0.00025;  // kg/s, 0 <= R < band
 constexpr double kHoseBand = 0.001;    // MPa, |H|
 
-// Counter value that starts stage 2 after APRRmfr has been accepted.
+// Counter value that starts the APRRhosepress stage after APRRmfr has been accepted.
 constexpr int kAfterMfrCounter = -10;
 
-// Printed resolution of a ramp rate, MPa/min: stage-0 ramp rates that bracket the target closer
-// than this cannot be told apart in the results, although the hottest gas temperature can still
-// jump between them by several hundredths of a kelvin, far more than the 0.001 K band.
+// Printed resolution of a ramp rate, MPa/min: ramp rates of the APRRstandard stage that bracket
+// the target closer than this cannot be told apart in the results, although the hottest gas
+// temperature can still jump between them by several hundredths of a kelvin, far more than the
+// 0.001 K band.
 constexpr double kBracketResolution = 0.0005;
 
-// Stage-0 runs of a sweep point after which the bracket is halved instead of following the secant:
-// on a temperature that jumps across the target the secant steps can circle the crossing without
-// narrowing the bracket, so the search would never end. Halving bounds the stage-0 runs of a point
-// to this count plus log2(bracket width / 0.0005 MPa/min).
+// Runs of a sweep point after which the APRRstandard stage halves its bracket instead of following
+// the secant: on a temperature that jumps across the target the secant steps can circle the
+// crossing without narrowing the bracket, so the search would never end. Halving bounds the
+// APRRstandard runs of a point to this count plus log2(bracket width / 0.0005 MPa/min).
 constexpr int kStandardSecantRuns = 40;
 
 // Which previous residual a stage keeps.
-double& stage_prev_residual(FillState& s, int stage) {
-  if (stage == 0) return s.resid_prev_std;
-  if (stage == 1) return s.resid_prev_mfr;
+double& stage_prev_residual(FillState& s, SearchStage stage) {
+  if (stage == SearchStage::kAprrStandard) return s.resid_prev_std;
+  if (stage == SearchStage::kAprrMfr) return s.resid_prev_mfr;
   return s.resid_prev_hose;
 }
 
-int stage_residual_bit(int stage) {
-  if (stage == 0) return kCarryResidStd;
-  if (stage == 1) return kCarryResidMfr;
+int stage_residual_bit(SearchStage stage) {
+  if (stage == SearchStage::kAprrStandard) return kCarryResidStd;
+  if (stage == SearchStage::kAprrMfr) return kCarryResidMfr;
   return kCarryResidHose;
 }
 
@@ -68,18 +70,18 @@ void note_written(FillState& s, int bits) {
   s.carry_written |= bits;
 }
 
-const char* stage_name(int stage) {
-  if (stage == 0) return "APRRstandard";
-  if (stage == 1) return "APRRmfr";
+const char* stage_name(SearchStage stage) {
+  if (stage == SearchStage::kAprrStandard) return "APRRstandard";
+  if (stage == SearchStage::kAprrMfr) return "APRRmfr";
   return "APRRhosepress";
 }
 
-double stage_tolerance(int stage) {
-  return stage == 0 ? kStandardBisectTolerance : kLimitBisectTolerance;
+double stage_tolerance(SearchStage stage) {
+  return stage == SearchStage::kAprrStandard ? kStandardBisectTolerance : kLimitBisectTolerance;
 }
 
 // End quantities of the run a stage is evaluated on: the current run, or the safe end of the
-// stage-0 bracket when that is accepted.
+// APRRstandard bracket when that is accepted.
 struct RunEnd {
   double a = 0.0;          // MPa/min
   double peak_flow = 0.0;  // kg/s
@@ -100,17 +102,17 @@ bool hose_limit_exceeded(const FillState& s, const RunEnd& end) {
 
 // Bisection toward the floor from ramp rate a with residual x. Returns true when the floor is
 // reached (the stage's result is the floor and the search is finished).
-bool bisect(FillState& s, int stage, double a, double x, double tolerance) {
+bool bisect(FillState& s, SearchStage stage, double a, double x, double tolerance) {
   note_written(s, kCarryAprrPrev | stage_residual_bit(stage));
   s.aprr_prev = a;
   stage_prev_residual(s, stage) = x;
   if (std::fabs(a - s.aprr_floor) < tolerance) {
-    if (stage == 0) s.APRRstandard = s.aprr_floor;
-    if (stage == 1) s.APRRmfr = s.aprr_floor;
-    if (stage == 2) s.APRRhosepress = s.aprr_floor;
+    if (stage == SearchStage::kAprrStandard) s.APRRstandard = s.aprr_floor;
+    if (stage == SearchStage::kAprrMfr) s.APRRmfr = s.aprr_floor;
+    if (stage == SearchStage::kAprrHosePress) s.APRRhosepress = s.aprr_floor;
     s.aprr_accepted = s.aprr_floor;
     s.aprr = s.aprr_floor;
-    s.search_stage = 3;
+    s.search_stage = SearchStage::kFinished;
     return true;
   }
   s.aprr = s.aprr_floor + 0.5 * (a - s.aprr_floor);
@@ -122,7 +124,7 @@ bool bisect(FillState& s, int stage, double a, double x, double tolerance) {
 // well above the floor by a step to the floor (by a halving toward a floor of 0, at which no fill
 // would end). Returns false, with the search state unchanged, when the run was already at the floor
 // (within the stage's bisection tolerance): the caller then judges the floor run itself.
-bool secant(FillState& s, int stage, double a, double x) {
+bool secant(FillState& s, SearchStage stage, double a, double x) {
   double& xp = stage_prev_residual(s, stage);
   note_read(s, kCarryAprrPrev | stage_residual_bit(stage));
   const double next = (a * xp - x * s.aprr_prev) / (xp - x);
@@ -142,7 +144,7 @@ bool secant(FillState& s, int stage, double a, double x) {
 // The search of the sweep point ends without an answer: even at the floor the run misses the limit
 // of `stage`. Stores the message for the driver; no ramp rate is accepted, so there is no exporting
 // run. `reached` is the quantity at the floor run (degC, kg/s or MPa).
-void end_without_answer(FillState& s, int stage, double a, double reached) {
+void end_without_answer(FillState& s, SearchStage stage, double a, double reached) {
   char where[160];
   if (a == s.aprr_floor) {
     std::snprintf(where, sizeof where, "at the floor of %g MPa/min", s.aprr_floor);
@@ -152,11 +154,11 @@ void end_without_answer(FillState& s, int stage, double a, double reached) {
   }
   char what[240];
   const auto& sh = s.sheet;
-  if (stage == 0) {
+  if (stage == SearchStage::kAprrStandard) {
     std::snprintf(what, sizeof what,
                   "the hottest gas temperature is %.3f degC, not below the target temperature of %g degC",
                   reached, sh.target_temp);
-  } else if (stage == 1) {
+  } else if (stage == SearchStage::kAprrMfr) {
     std::snprintf(what, sizeof what,
                   "the peak station flow is %.6g kg/s, above the allowable peak flow of %g kg/s less its "
                   "%g kg/s margin",
@@ -171,42 +173,35 @@ void end_without_answer(FillState& s, int stage, double a, double reached) {
       run_context(s) + ": the " + stage_name(stage) + " search ends without an answer: " + where + " " +
       what + "; no ramp rate the search may use meets it, so this sweep point has no result files";
   std::snprintf(s.point_message.data(), s.point_message.size(), "%s", text.c_str());
-  s.point_unanswered = 1;
+  s.point_unanswered = true;
   // A point after APRRstandard was found starts the next point from it, as a finished point does.
-  if (stage > 0) s.aprr_start = s.APRRstandard;
+  if (stage != SearchStage::kAprrStandard) s.aprr_start = s.APRRstandard;
 }
 
-// Stage-0 bracket: records a run that missed the target (W > 0 cooler, W < 0 hotter) and returns
+// APRRstandard bracket: records a run that missed the target (W > 0 cooler, W < 0 hotter) and returns
 // true when the two ends are closer than the printed resolution of a ramp rate. While only one kind
 // of end is known it moves toward the other side (the highest cool, the lowest hot run); once both
 // are known, a run between them replaces the end of its own kind, as in a bisection, so the bracket
 // narrows whichever way the temperature jumps (a cool run above a hot one included).
 bool bracket_closed(FillState& s, double a, double W) {
   const bool safe = W > 0.0;
-  const bool both = s.std_has_safe != 0 && s.std_has_hot != 0;
+  const bool both = s.std_has_safe && s.std_has_hot;
   const bool inside =
       both && a > std::min(s.std_safe_aprr, s.std_hot_aprr) && a < std::max(s.std_safe_aprr, s.std_hot_aprr);
-  if (safe && (s.std_has_safe == 0 || inside || (!both && a > s.std_safe_aprr))) {
-    s.std_has_safe = 1;
+  if (safe && (!s.std_has_safe || inside || (!both && a > s.std_safe_aprr))) {
+    s.std_has_safe = true;
     s.std_safe_aprr = a;
     s.std_safe_max_T = s.max_tank_T;
     s.std_safe_peak_flow = s.peak_station_flow;
     s.std_safe_station_p = s.station_p;
-  } else if (!safe && (s.std_has_hot == 0 || inside || (!both && a < s.std_hot_aprr))) {
-    s.std_has_hot = 1;
+  } else if (!safe && (!s.std_has_hot || inside || (!both && a < s.std_hot_aprr))) {
+    s.std_has_hot = true;
     s.std_hot_aprr = a;
   }
-  return s.std_has_safe != 0 && s.std_has_hot != 0 &&
-         std::fabs(s.std_hot_aprr - s.std_safe_aprr) < kBracketResolution;
+  return s.std_has_safe && s.std_has_hot && std::fabs(s.std_hot_aprr - s.std_safe_aprr) < kBracketResolution;
 }
 
 }  // namespace
-
-std::string run_context(const FillState& s) {
-  char text[120];
-  std::snprintf(text, sizeof text, "Tprecool %.1f C, fill run #%d", s.precool_temp, s.run_count);
-  return text;
-}
 
 void check_soc_reference_mode(const FillState& s) {
   const double mode = s.sheet.soc_reference_mode;
@@ -260,128 +255,140 @@ double hose_residual(const FillState& s) {
 void evaluate_search(FillState& s) {
   RunEnd end{s.aprr, s.peak_station_flow, s.station_p};
   int k = s.search_iter;
-  const int stage_at_entry = s.search_stage;
+  const SearchStage stage_at_entry = s.search_stage;
   const bool at_floor = s.aprr == s.aprr_floor;  // a run made at the floor itself
 
-  // Stage 0: APRRstandard, the ramp rate at which the hottest gas temperature meets the target.
-  if (s.search_stage == 0) {
+  // APRRstandard, the ramp rate at which the hottest gas temperature meets the target.
+  if (s.search_stage == SearchStage::kAprrStandard) {
     const double a = end.a;
     const double W = temperature_residual(s);
-    bool accept = false;
     if (at_floor && W <= -kTempBand) {
-      end_without_answer(s, 0, a, s.max_tank_T - kKelvinOffset);
+      end_without_answer(s, SearchStage::kAprrStandard, a, s.max_tank_T - kKelvinOffset);
       return;
     }
-    if (std::fabs(W) < kTempBand) {
+    // An answer of the stage (the run within the band of the target, the safe end of a closed
+    // bracket, or, when the secant leads below the floor, a run that stays below the target) is
+    // accepted, and the counter of the next stage starts afresh.
+    bool answer = std::fabs(W) < kTempBand;
+    bool accept = false;
+    if (!answer) {
+      if (k == 0 && W > 0.0) {
+        accept = true;  // the first run of the point stays cooler than the target
+      } else if (bracket_closed(s, a, W)) {
+        // The temperature jumps across the target between two ramp rates that print alike: the one
+        // whose fill stayed below the target is the answer; the later stages go on from its run.
+        std::fprintf(
+            s.console,
+            "\nAPRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), "
+            "the fill at %.5f MPa/min goes above it; closer than %g MPa/min, so %.5f MPa/min is "
+            "accepted\n",
+            s.std_safe_aprr, s.std_safe_max_T - kKelvinOffset, s.std_hot_aprr, kBracketResolution,
+            s.std_safe_aprr);
+        std::fflush(s.console);
+        end = RunEnd{s.std_safe_aprr, s.std_safe_peak_flow, s.std_safe_station_p};
+        answer = true;
+      } else if ((k == 0 || k == 1) && W < 0.0) {
+        bisect(s, SearchStage::kAprrStandard, a, W, kStandardBisectTolerance);
+        k = 1;
+      } else if (s.run_count >= kStandardSecantRuns && s.std_has_safe && s.std_has_hot) {
+        note_written(s, kCarryAprrPrev | kCarryResidStd);
+        s.aprr_prev = a;
+        s.resid_prev_std = W;
+        s.aprr = 0.5 * (s.std_safe_aprr + s.std_hot_aprr);
+        k = k + 1;
+      } else if (secant(s, SearchStage::kAprrStandard, a, W)) {
+        k = k + 1;
+      } else if (W > 0.0) {
+        answer = true;  // the secant leads below the floor although the floor stays below the target
+      } else {
+        end_without_answer(s, SearchStage::kAprrStandard, a, s.max_tank_T - kKelvinOffset);
+        return;
+      }
+    }
+    if (answer) {
       k = -1;
       accept = true;
-    } else if (k == 0 && W > 0.0) {
-      accept = true;  // the first run of the point stays cooler than the target
-    } else if (bracket_closed(s, a, W)) {
-      // The temperature jumps across the target between two ramp rates that print alike: the one
-      // whose fill stayed below the target is the answer; the later stages go on from its run.
-      std::fprintf(s.console,
-                   "\nAPRRstandard: the fill at %.5f MPa/min stays below the target temperature (%.3f degC), "
-                   "the fill at %.5f MPa/min goes above it; closer than %g MPa/min, so %.5f MPa/min is "
-                   "accepted\n",
-                   s.std_safe_aprr, s.std_safe_max_T - kKelvinOffset, s.std_hot_aprr, kBracketResolution,
-                   s.std_safe_aprr);
-      std::fflush(s.console);
-      end = RunEnd{s.std_safe_aprr, s.std_safe_peak_flow, s.std_safe_station_p};
-      k = -1;
-      accept = true;
-    } else if ((k == 0 || k == 1) && W < 0.0) {
-      bisect(s, 0, a, W, kStandardBisectTolerance);
-      k = 1;
-    } else if (s.run_count >= kStandardSecantRuns && s.std_has_safe != 0 && s.std_has_hot != 0) {
-      note_written(s, kCarryAprrPrev | kCarryResidStd);
-      s.aprr_prev = a;
-      s.resid_prev_std = W;
-      s.aprr = 0.5 * (s.std_safe_aprr + s.std_hot_aprr);
-      k = k + 1;
-    } else if (secant(s, 0, a, W)) {
-      k = k + 1;
-    } else if (W > 0.0) {
-      k = -1;
-      accept = true;  // the secant leads below the floor although the floor stays below the target
-    } else {
-      end_without_answer(s, 0, a, s.max_tank_T - kKelvinOffset);
-      return;
     }
     if (accept) {
       s.APRRstandard = end.a;
       s.aprr_accepted = end.a;
       if (end.peak_flow > s.sheet.allowable_peak_flow - kFlowMargin) {
-        s.search_stage = 1;
+        s.search_stage = SearchStage::kAprrMfr;
       } else if (hose_limit_exceeded(s, end)) {
-        s.search_stage = 2;
+        s.search_stage = SearchStage::kAprrHosePress;
       } else {
-        s.search_stage = 3;
+        s.search_stage = SearchStage::kFinished;
       }
     }
   }
 
-  // Stage 1: APRRmfr, the ramp rate at which the peak station flow meets its limit.
-  if (s.search_stage == 1) {
+  // APRRmfr, the ramp rate at which the peak station flow meets its limit.
+  if (s.search_stage == SearchStage::kAprrMfr) {
     const double a = end.a;
     const double R = flow_residual_of(s, end.peak_flow);
     const bool floor_run = a == s.aprr_floor;
     if (floor_run && R < 0.0) {
-      end_without_answer(s, 1, a, end.peak_flow);
+      end_without_answer(s, SearchStage::kAprrMfr, a, end.peak_flow);
       return;
     }
-    bool accept = false;
-    if (R >= 0.0 && R < kFlowBand) {
-      accept = true;
-    } else if (k == 0 && R < 0.0) {
-      bisect(s, 1, a, R, kLimitBisectTolerance);
-      k = 0;
-    } else if (secant(s, 1, a, R)) {
-      k = k + 1;
-    } else if (R > 0.0) {
-      accept = true;  // the floor run keeps below the limit; the secant leads below the floor
-    } else {
-      end_without_answer(s, 1, a, end.peak_flow);
-      return;
+    // Accepted: a run within the band below the limit, or, when the secant leads below the floor, a
+    // run below the limit.
+    bool accept = R >= 0.0 && R < kFlowBand;
+    if (!accept) {
+      if (k == 0 && R < 0.0) {
+        bisect(s, SearchStage::kAprrMfr, a, R, kLimitBisectTolerance);
+        k = 0;
+      } else if (secant(s, SearchStage::kAprrMfr, a, R)) {
+        k = k + 1;
+      } else if (R > 0.0) {
+        accept = true;  // the floor run keeps below the limit; the secant leads below the floor
+      } else {
+        end_without_answer(s, SearchStage::kAprrMfr, a, end.peak_flow);
+        return;
+      }
     }
     if (accept) {
       s.APRRmfr = a;
       s.aprr_accepted = a;
       k = kAfterMfrCounter;
-      s.search_stage = hose_limit_exceeded(s, end) ? 2 : 3;
+      s.search_stage = hose_limit_exceeded(s, end) ? SearchStage::kAprrHosePress : SearchStage::kFinished;
     }
   }
 
-  // Stage 2: APRRhosepress, the ramp rate at which the ending hose pressure meets its limit.
-  if (s.search_stage == 2) {
+  // APRRhosepress, the ramp rate at which the ending hose pressure meets its limit.
+  if (s.search_stage == SearchStage::kAprrHosePress) {
     const double a = end.a;
     const double H = hose_residual_of(s, end.station_p);
     const bool floor_run = a == s.aprr_floor;
     if (floor_run && H <= -kHoseBand) {
-      end_without_answer(s, 2, a, 1.0e-6 * end.station_p);
+      end_without_answer(s, SearchStage::kAprrHosePress, a, 1.0e-6 * end.station_p);
       return;
     }
-    if (std::fabs(H) < kHoseBand) {
+    // Accepted: a run within the band of the limit, or, when the secant leads below the floor, a run
+    // below the limit.
+    bool accept = std::fabs(H) < kHoseBand;
+    if (!accept) {
+      if (k == 0 && H < 0.0) {
+        bisect(s, SearchStage::kAprrHosePress, a, H, kLimitBisectTolerance);
+        k = 0;
+      } else if (secant(s, SearchStage::kAprrHosePress, a, H)) {
+        k = k + 1;
+      } else if (H > 0.0) {
+        accept = true;  // the floor run keeps below the limit; the secant leads below the floor
+      } else {
+        end_without_answer(s, SearchStage::kAprrHosePress, a, 1.0e-6 * end.station_p);
+        return;
+      }
+    }
+    if (accept) {
       s.APRRhosepress = a;
       s.aprr_accepted = a;
-      s.search_stage = 3;
-    } else if (k == 0 && H < 0.0) {
-      bisect(s, 2, a, H, kLimitBisectTolerance);
-      k = 0;
-    } else if (secant(s, 2, a, H)) {
-      k = k + 1;
-    } else if (H > 0.0) {
-      s.APRRhosepress = a;  // the floor run keeps below the limit; the secant leads below the floor
-      s.aprr_accepted = a;
-      s.search_stage = 3;
-    } else {
-      end_without_answer(s, 2, a, 1.0e-6 * end.station_p);
-      return;
+      s.search_stage = SearchStage::kFinished;
     }
   }
 
   s.search_iter = k;
-  if (s.search_stage == 3 && stage_at_entry != 3) {
+  if (s.search_stage == SearchStage::kFinished && stage_at_entry != SearchStage::kFinished) {
     s.APRRoptimal = s.aprr_accepted;
     s.aprr_start = s.APRRstandard;  // the next sweep point starts from this point's APRRstandard
   }
@@ -396,12 +403,12 @@ bool fill_end_test(FillState& s) {
 void search_step(FillState& s) {
   if (!fill_end_test(s)) return;
   if (s.APRRoptimal < 1.0e-6) evaluate_search(s);
-  s.run_flag = -1;
+  s.run_flag = RunFlag::kEnding;
 }
 
 void finish_run(FillState& s) {
   if (s.APRRoptimal > 0.0) {
-    s.export_run = 1;
+    s.export_run = true;
     s.aprr = s.APRRoptimal;
     s.prev_run_duration = s.t;
   }

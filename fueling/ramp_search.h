@@ -36,17 +36,18 @@ bool fill_end_test(FillState& s);
 
 // Search step at the end of every time step: forms the fill progress, and in the step in which
 // the fill is complete runs the stage evaluation (while APRRoptimal is not set) and sets
-// run_flag = -1.
+// run_flag to RunFlag::kEnding.
 void search_step(FillState& s);
 
 // Stage evaluation on the end state of a complete run at ramp rate aprr: moves the search to the
 // ramp rate of the next run, accepts results, and sets APRRoptimal and aprr_start when the search
 // of the sweep point is finished. A secant step that leads to or below the floor (or to no finite
 // ramp rate) steps to the floor instead; when a run at the floor still misses a limit the point
-// ends without an answer (point_unanswered and point_message set, APRRoptimal left 0). In stage 0,
-// once the ramp rates that bracket the target are closer than 0.0005 MPa/min, the one whose fill
-// stayed below the target (normally the lower) is accepted, with a note on the console; from the 40th run
-// of a point on, stage 0 halves its bracket instead of making secant steps.
+// ends without an answer (point_unanswered and point_message set, APRRoptimal left 0). In the
+// APRRstandard stage, once the ramp rates that bracket the target are closer than 0.0005 MPa/min,
+// the one whose fill stayed below the target (normally the lower) is accepted, with a note on the
+// console; from the 40th run of a point on, that stage halves its bracket instead of making secant
+// steps.
 void evaluate_search(FillState& s);
 
 // After the time loop: once APRRoptimal is set, the next run is the exporting run at APRRoptimal.

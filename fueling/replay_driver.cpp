@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/temperatures.h"
+#include "fueling/fill_network.h"
+#include "fueling/program_start.h"
 #include "fueling/replay_run.h"
 #include "fueling/station_log.h"
 
@@ -12,26 +14,18 @@ namespace tavrin {
 
 int run_replay(FillState& s, int argc, char** argv) {
   if (argc != 3) throw InputError(kReplayUsage);
-  reset_parameter_sheet(s.sheet, kFuelingSheet);  // also shows the first tank as number 1
-  s.config = load_run_config(argc, argv);         // the first argument
-  write_status(s.config.status_path, kStatusLoading);
-  if (!load_parameter_sheet(s.sheet, s.config.sheet_path, kFuelingSheet)) {
-    std::fputs(sheet_not_found_message(s.config.sheet_path).c_str(), s.console);
-    std::fflush(s.console);
-    return kExitSheetMissing;
-  }
-  apply_parameter_sheet(s.sheet, kFuelingSheet);
+  s.config = load_run_config(argc, argv);  // the first argument
+  if (!start_fill_program(s)) return kExitSheetMissing;
   build_fill_network(s);
   // The log is checked in full before the grids are loaded and before any result file exists.
   StationLog log = load_station_log(argv[2], s.sheet.initial_pressure);
-  load_property_grids(s.props, s.config.grid_dir);
-  init_transport_tables(s.props);
+  load_fill_properties(s);
 
   // No sweep: the precooling temperature, which a replay does not use, is the log's first
   // temperature, so that messages naming it show the delivered temperature at the start.
   s.precool_temp = log.temperature.front() - kKelvinOffset;
   s.run_count = 1;
-  s.export_run = 0;
+  s.export_run = false;
   write_status(s.config.status_path, kStatusRunning);
 
   std::fprintf(s.console, "Tamb: %.1f C\nPini: %.1f MPa\nStation log: %s (%zu rows, %.3f s)\n\n",

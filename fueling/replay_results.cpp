@@ -7,24 +7,11 @@
 #include "common/run_program.h"
 #include "common/temperatures.h"
 #include "fueling/fill_results.h"
+#include "fueling/result_files.h"
 
 namespace tavrin {
 
 namespace {
-
-double chss_litres(const FillState& s) {
-  return s.chss_volume * 1000.0;
-}
-double pini_mpa(const FillState& s) {
-  return s.sheet.initial_pressure * 1.0e-6;
-}
-int tank_number(const FillState& s, int k) {
-  return s.sheet.tank_numbers[static_cast<std::size_t>(k)];
-}
-
-double progress_percent(const FillState& s) {
-  return 100.0 * s.fill_progress / s.end_target;
-}
 
 // One line of the summary with a value, and with the tank's display number when there are several
 // tanks (as in the fueling summary).
@@ -72,55 +59,10 @@ void write_summary(const FillState& s, const StationLog& log, std::FILE* f, Repl
     std::fprintf(f, "Time-average inejctor velocity [m/s], %.3f, Tank #%d\n\n\n", s.mean_injector_velocity,
                  tank_number(s, 1));
   }
-  std::fputs("User input\n", f);
-  std::fprintf(f, "Ambient temp [degC], %.3f\n", s.sheet.ambient_temp);
-  std::fprintf(f, "CHSS [L], %.3f\n", chss_litres(s));
-  std::fprintf(f, "Initial gas press [MPa], %.3f\n", pini_mpa(s));
-  std::fprintf(f, "Initial gas temp [degC], %.3f\n", s.initial_gas_temp_c);
-  std::fprintf(f, "Target temp [degC], %.3f\n", s.sheet.target_temp);
-  std::fprintf(f, "Target SOC [-], %.3f\n", s.target_soc);
-  std::fprintf(f, "Allowable peak mass flow rate [g/s], %.3f\n", 1000.0 * s.sheet.allowable_peak_flow);
-  std::fprintf(f, "Upper limit of hose pressure [MPa], %.3f\n", s.sheet.hose_pressure_limit);
+  write_user_input(s, f);
 }
 
 }  // namespace
-
-std::string replay_log_name(const std::string& log_path) {
-  std::string name = log_path;
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  for (char& ch : name) {
-    const bool keep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                      ch == '.' || ch == '_' || ch == '+' || ch == '-';
-    if (!keep) ch = '_';
-  }
-  if (name.size() > kMaxLogNameLength) name.resize(kMaxLogNameLength);
-  if (name.empty()) name = "log";
-  return name;
-}
-
-std::string replay_file_name(const FillState& s, const StationLog& log, ReplayFile which) {
-  const char* pattern = nullptr;
-  const std::string* prefix = &s.config.summary_prefix;
-  switch (which) {
-    case ReplayFile::kTimeSeries:
-      pattern = "CHSS%.1fL_Tamb=%.1fC_Log=%s_Pini=%.1fMPa.csv";
-      prefix = &s.config.series_prefix;
-      break;
-    case ReplayFile::kSummary:
-      pattern = "replay_CHSS%.1fL_Tamb=%.1fC_Log=%s_Pini=%.1fMPa.csv";
-      break;
-    case ReplayFile::kLineRecord:
-      pattern = "__replay_CHSS%.1fL_Tamb=%.1fC_Log=%s_Pini=%.1fMPa.dat";
-      break;
-  }
-  char name[400];
-  std::snprintf(name, sizeof name, pattern, chss_litres(s), s.sheet.ambient_temp,
-                replay_log_name(log.source).c_str(), pini_mpa(s));
-  return *prefix + name;
-}
 
 void replay_open_series(FillState& s, StationLog& log) {
   // Rows as far apart as in a ramp fill of the same length.
@@ -128,7 +70,7 @@ void replay_open_series(FillState& s, StationLog& log) {
   s.next_row_time = static_cast<double>(s.output_interval);
   s.next_progress_time = 1.0;
   mat_reset(s);
-  s.series_file = create_result_file(replay_file_name(s, log, ReplayFile::kTimeSeries));
+  s.series_file = create_result_file(replay_file_name(s, log, ResultFile::kTimeSeries));
   write_series_header(s, station_log_ramp_rate(log, 0.0));
 }
 
@@ -150,7 +92,7 @@ void replay_output_step(FillState& s, StationLog& log) {
 void replay_close_results(FillState& s, StationLog& log, ReplayEnd end) {
   mat_add_sample(s, s.mean_outflow[0], s.station_T - kKelvinOffset);
   write_series_row(s, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f", station_log_ramp_rate(log, s.t));
-  const std::string series_path = replay_file_name(s, log, ReplayFile::kTimeSeries);
+  const std::string series_path = replay_file_name(s, log, ResultFile::kTimeSeries);
   std::FILE* series = s.series_file;
   s.series_file = nullptr;
   close_result_file(series, series_path);
@@ -168,32 +110,22 @@ void replay_close_results(FillState& s, StationLog& log, ReplayEnd end) {
   }
   std::fflush(s.console);
 
-  // A replay whose summary or record cannot be written leaves none of its files behind.
-  const std::string summary_path = replay_file_name(s, log, ReplayFile::kSummary);
-  const std::string record_path = replay_file_name(s, log, ReplayFile::kLineRecord);
-  bool summary_made = false;
-  try {
-    std::FILE* summary = create_result_file(summary_path);
-    summary_made = true;
-    write_summary(s, log, summary, end);
-    close_result_file(summary, summary_path);
-    std::FILE* record = create_result_file(record_path);
-    std::fprintf(record, "%.1f\t%.2f\t%.3f\t%.3f\t%.1f\t%d\t%s\n", chss_litres(s), s.sheet.ambient_temp, s.t,
-                 s.mat, pini_mpa(s), static_cast<int>(s.sheet.initial_temp_rule),
-                 end == ReplayEnd::kFillEnd ? "fill-end" : "log-end");
-    close_result_file(record, record_path);
-  } catch (const RunStop&) {
-    std::remove(series_path.c_str());
-    if (summary_made) std::remove(summary_path.c_str());
-    throw;
-  }
+  write_summary_and_record(
+      series_path, replay_file_name(s, log, ResultFile::kSummary),
+      replay_file_name(s, log, ResultFile::kLineRecord),
+      [&](std::FILE* summary) { write_summary(s, log, summary, end); },
+      [&](std::FILE* record) {
+        std::fprintf(record, "%.1f\t%.2f\t%.3f\t%.3f\t%.1f\t%d\t%s\n", chss_litres(s), s.sheet.ambient_temp,
+                     s.t, s.mat, pini_mpa(s), static_cast<int>(s.sheet.initial_temp_rule),
+                     end == ReplayEnd::kFillEnd ? "fill-end" : "log-end");
+      });
 }
 
 void replay_abandon_series(FillState& s, const StationLog& log) {
   if (s.series_file == nullptr) return;
   std::fclose(s.series_file);
   s.series_file = nullptr;
-  std::remove(replay_file_name(s, log, ReplayFile::kTimeSeries).c_str());
+  std::remove(replay_file_name(s, log, ResultFile::kTimeSeries).c_str());
 }
 
 }  // namespace tavrin

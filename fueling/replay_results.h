@@ -1,32 +1,14 @@
 // Result files of a replay: the time series in the fueling format, a summary of the peaks, the end
 // state and the mass-averaged temperature, and a one-line record with the rule that ended the run.
-//
-// File names follow the fueling results with the precooling temperature, which a replay does not
-// have, replaced by the name of the log ("Log=" and the log's file name without folder and
-// extension, characters other than letters, digits, '.', '_', '+' and '-' replaced by '_'):
-//   time series  <series_prefix>CHSS%.1fL_Tamb=%.1fC_Log=<name>_Pini=%.1fMPa.csv
-//   summary      <summary_prefix>replay_CHSS%.1fL_Tamb=%.1fC_Log=<name>_Pini=%.1fMPa.csv
-//   record       <summary_prefix>__replay_CHSS%.1fL_Tamb=%.1fC_Log=<name>_Pini=%.1fMPa.dat
+// Their names are those of fueling/result_files.h, with the log's name for the precooling
+// temperature, which a replay does not have.
 #pragma once
-
-#include <string>
 
 #include "fueling/fill_state.h"
 #include "fueling/replay_run.h"
 #include "fueling/station_log.h"
 
 namespace tavrin {
-
-enum class ReplayFile { kTimeSeries, kSummary, kLineRecord };
-
-// Longest log name used in file names, characters.
-inline constexpr std::size_t kMaxLogNameLength = 64;
-
-// The log's name as used in result file names (see above).
-std::string replay_log_name(const std::string& log_path);
-
-// Path of a result file of the replay of `log` on the sheet of s.
-std::string replay_file_name(const FillState& s, const StationLog& log, ReplayFile which);
 
 // At the start of the replay: output interval from the log's length, next row and progress times,
 // the mass-averaged temperature restarted, and the time series created with its header and initial

@@ -2,8 +2,9 @@
 // the fill-end rule or the end of the log.
 #include "fueling/replay_run.h"
 
-#include "fueling/fill_results.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_run.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
 #include "fueling/replay_results.h"
 
@@ -27,7 +28,7 @@ void replay_setup(FillState& s, StationLog& log) {
   log.p_series.cursor = 0;
   log.T_series.cursor = 0;
   s.station_log = &log;
-  s.run_flag = 1;
+  s.run_flag = RunFlag::kRunning;
 }
 
 ReplayEnd replay_step(FillState& s) {
@@ -45,7 +46,7 @@ ReplayEnd replay_step(FillState& s) {
     // The step nearest the last sample is the last one: the run never outlasts its log.
     end = ReplayEnd::kLogEnd;
   }
-  if (end != ReplayEnd::kRunning) s.run_flag = -1;
+  if (end != ReplayEnd::kRunning) s.run_flag = RunFlag::kEnding;
   // A new one-second window begins each time t passes a whole second.
   if (s.t >= s.next_second) {
     s.window_steps = 0;

@@ -25,7 +25,7 @@ void replay_setup(FillState& s, StationLog& log);
 // One time step of a replay: the network step with the station at the log's state, the peak-flow
 // sample, the running results, the fill-end test and the end-of-log test, the one-second window.
 // Returns kRunning, or the rule that ends the run at this step (the fill-end rule first when both
-// hold); then run_flag is -1.
+// hold); then run_flag is RunFlag::kEnding.
 ReplayEnd replay_step(FillState& s);
 
 // End of a replay: the time mean of tank 1's injector velocity and the smallest last injector

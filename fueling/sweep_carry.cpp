@@ -166,8 +166,14 @@ void write_carry_state(const FillState& s, const std::string& path) {
 int sweep_point_count(const FillState& s) {
   const auto& sh = s.sheet;
   if (!(sh.sweep_step > 0.0)) return 0;  // the driver refuses such a sweep before it counts
+  // Point n's temperature is the sum of n - 1 steps taken one by one from the start, as the sweep
+  // loop takes them, so that the count ends where the sweep does.
   int n = 0;
-  for (double t = sh.sweep_start; t <= sh.sweep_end + kSweepTolerance; t += sh.sweep_step) ++n;
+  double t = sh.sweep_start;
+  while (t <= sh.sweep_end + kSweepTolerance) {
+    ++n;
+    t += sh.sweep_step;
+  }
   return n;
 }
 

@@ -1,5 +1,7 @@
 // Gas in the vehicle tanks during a fill: mass balance every step, and at each tank update the
 // inner heat transfer and the gas temperature that closes the energy balance with the wall.
+#include "fueling/tank_gas.h"
+
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -7,7 +9,8 @@
 
 #include "common/run_program.h"
 #include "crmath/crmath.h"
-#include "fueling/fill_state.h"
+#include "fueling/fill_network.h"
+#include "fueling/flow_path.h"
 
 namespace tavrin {
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/run_program.h"
+#include "fueling/fill_driver.h"
 #include "fueling/fill_run.h"
 #include "fueling/fill_state.h"
 

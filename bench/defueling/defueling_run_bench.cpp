@@ -52,7 +52,7 @@ void BM_DefuelingExample(benchmark::State& state, const char* example) {
   tavrin::apply_defueling_sheet(*pristine, sheet);
   tavrin::load_property_grids(pristine->props, grids().path.string() + "/");
   tavrin::init_transport_tables(pristine->props);
-  pristine->running = 1;
+  pristine->running = tavrin::DefuelingRun::kRunning;
 
   auto s = std::make_unique<tavrin::DefuelingState>();
   const std::string result = (grids().path / "result.csv").string();

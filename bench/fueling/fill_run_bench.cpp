@@ -16,8 +16,11 @@
 
 #include "common/property_grids.h"
 #include "common/run_config.h"
+#include "fueling/fill_driver.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_run.h"
 #include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
 
 namespace {
@@ -96,7 +99,7 @@ void BM_FillStep(benchmark::State& state) {
   s->run_count = 1;
   setup_fill_target(*s);
   fill_run_setup(*s);
-  s->run_flag = 1;
+  s->run_flag = tavrin::RunFlag::kRunning;
   auto step = [&s] {
     network_step(*s);
     update_running_results(*s);
@@ -123,7 +126,7 @@ void BM_SweepPoint(benchmark::State& state) {
     state.PauseTiming();
     reset_sweep_point(*s);
     state.ResumeTiming();
-    while (s->search_done == 0) {
+    while (!s->search_done) {
       s->run_count += 1;
       tavrin::fill_run(*s);
     }

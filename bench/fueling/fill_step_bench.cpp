@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
+#include "fueling/pipe_wall.h"
+#include "fueling/tank_gas.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

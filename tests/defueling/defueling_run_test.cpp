@@ -234,12 +234,12 @@ TEST(DefuelingRun, StopQuantityFollowsTheCriterionCode) {
     s->in.end_value = quantity() - c.drop;
     double last_before_stop = quantity();
     int steps = 0;
-    while (s->running == 1 && steps < 20000) {
+    while (s->running == DefuelingRun::kRunning && steps < 20000) {
       last_before_stop = quantity();
       defueling_step(*s);
       ++steps;
     }
-    ASSERT_EQ(s->running, -1) << "code " << c.code;
+    ASSERT_EQ(s->running, DefuelingRun::kStopped) << "code " << c.code;
     EXPECT_GT(steps, 1) << "code " << c.code;
     EXPECT_GT(last_before_stop, s->in.end_value) << "code " << c.code;
     EXPECT_LE(quantity(), s->in.end_value) << "code " << c.code;
@@ -253,7 +253,7 @@ TEST(DefuelingRun, StopsInTheStepThatReachesTheEndValueWithTheNextScheduledTime)
   defueling_run(*s, dir.file("result.csv"), console);
   std::fclose(console);
 
-  EXPECT_EQ(s->running, -1);
+  EXPECT_EQ(s->running, DefuelingRun::kStopped);
   EXPECT_LE(s->tank[1].p / 1e6, 68.0);
   EXPECT_GT(s->tank[1].p / 1e6 + s->ramp_rate * s->dt / 60.0, 68.0);  // not yet one step before
   const auto rows = test::csv_rows(test::read_file(dir.file("result.csv")));
@@ -298,7 +298,7 @@ TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {
   EXPECT_GE(s->max_sim_time, 86400.0);
   s->max_sim_time = 2.0;  // a short limit for the test
   try {
-    while (s->running == 1) defueling_step(*s);
+    while (s->running == DefuelingRun::kRunning) defueling_step(*s);
     FAIL() << "expected DefuelingStop";
   } catch (const DefuelingStop& e) {
     EXPECT_NE(std::string(e.what()).find("was not reached within 2 s of simulated time"), std::string::npos)

@@ -1,5 +1,7 @@
 // Program driver: start-up and status file sequence, the sweep loop, the per-point reset and the
 // status screen. A fake fill run stands in for the real one.
+#include "fueling/fill_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fueling/fill_results.h"
 #include "fueling/fill_state.h"
+#include "fueling/result_files.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {
@@ -36,12 +38,13 @@ void record_run(FillState& s) {
 // Accepts at once: the search is finished and the exporting run is done.
 void fake_fill_run(FillState& s) {
   record_run(s);
-  s.search_stage = 3;
-  s.search_done = 1;
+  s.search_stage = SearchStage::kFinished;
+  s.search_done = true;
 }
 
-// Three runs per point: stage 0, then stage 1 (APRRstandard found), then stage 3 with the
-// exporting run. Sets the search memory and the start of the next point as the search would.
+// Three runs per point: the APRRstandard stage, then APRRmfr (APRRstandard found), then finished
+// with the exporting run. Sets the search memory and the start of the next point as the search
+// would.
 void staged_fill_run(FillState& s) {
   record_run(s);
   if (s.run_count == 1) {
@@ -50,26 +53,26 @@ void staged_fill_run(FillState& s) {
     s.aprr = 10.5;
   } else if (s.run_count == 2) {
     s.APRRstandard = 10.5;
-    s.search_stage = 1;
+    s.search_stage = SearchStage::kAprrMfr;
   } else {
     s.APRRmfr = 9.25;
-    s.search_stage = 3;
+    s.search_stage = SearchStage::kFinished;
     s.aprr_start = s.APRRstandard;
-    s.search_done = 1;
+    s.search_done = true;
   }
 }
 
-// The search of the point at -40 degC ends without an answer in stage 2 on its second run; the
-// other points finish at once.
+// The search of the point at -40 degC ends without an answer in the APRRhosepress stage on its
+// second run; the other points finish at once.
 void unanswered_fill_run(FillState& s) {
   record_run(s);
   if (s.precool_temp > -39.0 || s.run_count == 1) {
     s.APRRstandard = 12.5;
-    s.search_stage = s.precool_temp > -39.0 ? 3 : 2;
-    s.search_done = s.precool_temp > -39.0 ? 1 : 0;
+    s.search_stage = s.precool_temp > -39.0 ? SearchStage::kFinished : SearchStage::kAprrHosePress;
+    s.search_done = s.precool_temp > -39.0;
     return;
   }
-  s.point_unanswered = 1;
+  s.point_unanswered = true;
   std::snprintf(s.point_message.data(), s.point_message.size(), "no answer at %.1f", s.precool_temp);
 }
 
@@ -164,8 +167,8 @@ TEST_F(SweepTest, StatusScreensOfAPoint) {
   s->sheet.sweep_step = 10.0;
   s->precool_temp = -40.0;
   run_sweep(*s, staged_fill_run);
-  // Initial form, no redraw after the stage-0 run, stage 1 after the second run, stage 3 after
-  // the third. Output to a file carries no clear-screen sequence.
+  // Initial form, no redraw after the APRRstandard run, the APRRmfr form after the second run, the
+  // finished form after the third. Output to a file carries no clear-screen sequence.
   const std::string head = "Tamb: 25.0 C\nTprecool: -40.0 C\nPini: 2.0 MPa\n\n";
   const std::string expected =
       head + "APRRstandard: -- MPa/min\nAPRRmfr: -- MPa/min\nAPRRhosepress: -- MPa/min\n\n" + head +
@@ -180,10 +183,10 @@ TEST_F(SweepTest, StageScreensForSkippedLimits) {
   s->APRRstandard = 17.125;
   s->APRRmfr = 0.0;
   s->APRRhosepress = 0.0;
-  print_status_screen(*s, 2);
-  print_status_screen(*s, 3);
+  print_status_screen(*s, SearchStage::kAprrHosePress);
+  print_status_screen(*s, SearchStage::kFinished);
   s->APRRhosepress = 12.0;
-  print_status_screen(*s, 3);
+  print_status_screen(*s, SearchStage::kFinished);
   const std::string head = "Tamb: 25.0 C\nTprecool: 10.0 C\nPini: 2.0 MPa\n\nAPRRstandard: 17.125 MPa/min\n";
   EXPECT_EQ(console_text(console),
             head + "APRRmfr: APRRmfr is higher than APRRstandard\nAPRRhosepress: -- MPa/min\n\n" + head +

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fueling/program_case.h"
 #include "tests/support/program_run.h"
 #include "tests/support/split_text.h"
 #include "tests/support/temp_dir.h"
@@ -31,7 +32,6 @@ using tavrin::run_command;
 using tavrin::set_sheet_value;
 using tavrin::shell_quoted;
 using tavrin::split;
-using tavrin::TempDir;
 using tavrin::write_file;
 
 // Result values are printed with three decimals (one or two in a few places); a difference of up
@@ -104,43 +104,13 @@ std::string compare_result_files(const std::string& expected, const std::string&
 }
 
 // Grids written once for all tests of this program.
-class FillEndToEnd : public ::testing::Test {
+class FillEndToEnd : public tavrin::testing_support::ProgramCase {
  protected:
-  static void SetUpTestSuite() {
-    grids_ = new TempDir();
-    const int rc =
-        run_command(shell_quoted(TAVRIN_GRIDS) + " " + shell_quoted(grids_->path()) + " > /dev/null");
-    ASSERT_EQ(rc, 0) << "tavrin_grids failed";
-  }
-  static void TearDownTestSuite() {
-    delete grids_;
-    grids_ = nullptr;
-  }
-
-  // Writes the run configuration (results into out/) and the sheet into the case folder.
-  void prepare(const std::string& sheet, const std::string& status_name = "status.txt") {
-    write_file(dir_.path() / "sheet.csv", sheet);
-    fs::create_directory(dir_.path() / "out");
-    write_file(dir_.path() / "Inf.txt",
-               grids_->path().string() + "/\nsheet.csv\n-\n-\n" + status_name + "\nout/\nout/\n");
-  }
-
   // Runs tavrin_optimal in the case folder with its default configuration file "Inf.txt".
-  int run_optimal() {
-    return run_command("cd " + shell_quoted(dir_.path()) + " && " + shell_quoted(TAVRIN_OPTIMAL) +
-                       " > console.txt 2> stderr.txt");
-  }
+  int run_optimal() const { return run(TAVRIN_OPTIMAL, ""); }
 
   std::string small_sheet() const { return read_file(fs::path(TAVRIN_SMALL_CASE) / "sheet.csv"); }
-  std::string console() const { return read_file(dir_.path() / "console.txt"); }
-  std::string errors() const { return read_file(dir_.path() / "stderr.txt"); }
-  fs::path out() const { return dir_.path() / "out"; }
-
-  static TempDir* grids_;
-  TempDir dir_;
 };
-
-TempDir* FillEndToEnd::grids_ = nullptr;
 
 // The status file as a named pipe: every status the program writes is read as it is written, so
 // the whole sequence can be checked.
@@ -205,8 +175,7 @@ TEST_F(FillEndToEnd, SmallCaseMatchesTheReferenceFiles) {
 }
 
 TEST_F(FillEndToEnd, MissingSheetEndsWithStatusMinusOne) {
-  write_file(dir_.path() / "Inf.txt",
-             grids_->path().string() + "/\nno_such_sheet.csv\n-\n-\nstatus.txt\nout/\nout/\n");
+  write_run_config("no_such_sheet.csv");
   EXPECT_EQ(run_optimal(), 255);  // exit status -1
   EXPECT_EQ(console(),
             "no_such_sheet.csv The file can not be found. Please check the file location and name.\n");
@@ -233,8 +202,7 @@ TEST_F(FillEndToEnd, UncreatableSummaryLeavesNoResultFile) {
   sheet = set_sheet_value(sheet, 12, "100");                     // accepted on the first run
   sheet = set_sheet_value(sheet, 14, "1");                       // no flow limit
   prepare(sheet);
-  write_file(dir_.path() / "Inf.txt",
-             grids_->path().string() + "/\nsheet.csv\n-\n-\nstatus.txt\nout/\nmissing/\n");
+  write_run_config("sheet.csv", "status.txt", "missing/");
   EXPECT_NE(run_optimal(), 0);
   EXPECT_EQ(
       errors(),

@@ -17,6 +17,7 @@
 
 #include "common/property_grids.h"
 #include "common/run_config.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_state.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,10 +1,13 @@
 // Network built from the sheet, topology checks, and the initial state of a fill run.
+#include "fueling/fill_network.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

@@ -1,5 +1,5 @@
-// Result files and progress lines on constructed states: file names, header and rows, output
-// intervals, the mass-averaged temperature, the summary and the line record.
+// Result files and progress lines on constructed states: header and rows, output intervals, the
+// mass-averaged temperature, the summary and the line record.
 #include "fueling/fill_results.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ class ResultsTest : public ::testing::Test {
     }
     for (int k = 1; k <= 2; ++k) s.tank[static_cast<std::size_t>(k)].wall.fill(30.0 + kK);
     s.aprr = 20.0;
-    s.export_run = 1;
+    s.export_run = true;
     s.run_count = 4;
   }
   void TearDown() override {
@@ -129,17 +129,6 @@ class ResultsTest : public ::testing::Test {
   std::FILE* console_ = nullptr;
   std::unique_ptr<FillState> s_;
 };
-
-TEST_F(ResultsTest, FileNamesFollowThePatterns) {
-  s().config.series_prefix = "out/";
-  s().config.summary_prefix = "res/run_";
-  EXPECT_EQ(result_file_name(s(), ResultFile::kTimeSeries),
-            "out/CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
-  EXPECT_EQ(result_file_name(s(), ResultFile::kSummary),
-            "res/run_t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.csv");
-  EXPECT_EQ(result_file_name(s(), ResultFile::kLineRecord),
-            "res/run___t-final_CHSS117.0L_Tamb=25.0C_Tcool=-40.0C_Pini=2.0MPa.dat");
-}
 
 TEST(OutputInterval, ChosenFromThePreviousRunDuration) {
   struct Case {
@@ -214,7 +203,7 @@ TEST_F(ResultsTest, HeaderAndInitialRowForTwoTanks) {
 }
 
 TEST_F(ResultsTest, SearchRunWritesNoFileAndPrintsProgressEverySecond) {
-  s().export_run = 0;
+  s().export_run = false;
   s().prev_run_duration = 3500.0;
   open_time_series(s());
   EXPECT_EQ(s().series_file, nullptr);
@@ -257,7 +246,7 @@ TEST_F(ResultsTest, ExportingRunWritesRowsSummaryAndRecord) {
   EXPECT_DOUBLE_EQ(s().mat, -33.75);
   final_state();
   close_results(s());
-  EXPECT_EQ(s().search_done, 1);
+  EXPECT_TRUE(s().search_done);
   EXPECT_EQ(s().series_file, nullptr);
 
   const auto lines = split(read_file(series_path()), '\n');
@@ -342,11 +331,11 @@ TEST_F(ResultsTest, SingleTankSummaryHasNoTankSuffix) {
 }
 
 TEST_F(ResultsTest, SearchRunCloseWritesNothing) {
-  s().export_run = 0;
+  s().export_run = false;
   open_time_series(s());
   final_state();
   close_results(s());
-  EXPECT_EQ(s().search_done, 0);
+  EXPECT_FALSE(s().search_done);
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

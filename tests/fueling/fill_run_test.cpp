@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "common/run_program.h"
-#include "fueling/fill_results.h"
+#include "fueling/fill_network.h"
+#include "fueling/flow_path.h"
 #include "fueling/ramp_search.h"
+#include "fueling/result_files.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {
@@ -73,7 +75,7 @@ TEST(FillRun, EndsAtTheFirstCompleteStepAndMovesTheSearch) {
   auto s = short_fill();
   FillState& st = *s;
   fill_run(st);
-  EXPECT_EQ(st.run_flag, -1);
+  EXPECT_EQ(st.run_flag, RunFlag::kEnding);
   // The fill-end test passes in the last step.
   EXPECT_GE(st.end_tolerance, st.end_target - st.fill_progress);
   EXPECT_EQ(st.fill_progress, st.elem[static_cast<std::size_t>(st.coldest_elem)].SOC);
@@ -170,10 +172,10 @@ TEST(FillRun, ExportingRunWritesTheResultFiles) {
   st.config.summary_prefix = dir.prefix();
   st.APRRoptimal = 20.0;
   st.APRRstandard = 20.0;
-  st.search_stage = 3;
-  st.export_run = 1;
+  st.search_stage = SearchStage::kFinished;
+  st.export_run = true;
   fill_run(st);
-  EXPECT_EQ(st.search_done, 1);
+  EXPECT_TRUE(st.search_done);
   EXPECT_EQ(st.series_file, nullptr);
   EXPECT_EQ(st.prev_run_duration, st.t);
   const std::string series = read_file(result_file_name(st, ResultFile::kTimeSeries));
@@ -193,7 +195,7 @@ TEST(FillRun, RunThatCannotEndStopsAtTheTimeLimit) {
   st.config.series_prefix = dir.prefix();
   st.config.summary_prefix = dir.prefix();
   st.APRRoptimal = 1.0e-9;
-  st.export_run = 1;
+  st.export_run = true;
   st.run_count = 3;
   try {
     fill_run_with_limit(st, 0.5);

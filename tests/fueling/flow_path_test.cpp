@@ -1,9 +1,12 @@
 // Station, line losses, end-fitting flow models and the line component balance.
+#include "fueling/flow_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "fueling/fill_state.h"
+#include "fueling/tank_gas.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

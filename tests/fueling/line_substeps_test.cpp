@@ -1,6 +1,8 @@
 // Sub-steps of a line whose small element the explicit step would overrun, on a small network with
 // ideal-gas properties: station line, a short 2 mm line between two fittings of a large flow
 // coefficient, one tank.
+#include "fueling/line_substeps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

@@ -1,5 +1,7 @@
 // Pipe wall heat: node count rule, inner coefficient and its refresh schedule, the dT clamp, the
 // steady-state estimate and the explicit conduction sweep.
+#include "fueling/pipe_wall.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

@@ -61,7 +61,7 @@ TEST_F(SearchTest, FirstRunCoolerThanTargetAcceptsTheStartingRate) {
   EXPECT_EQ(s().APRRstandard, 20.0);
   EXPECT_EQ(s().APRRoptimal, 20.0);
   EXPECT_EQ(s().aprr, 20.0);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
   EXPECT_EQ(s().search_iter, 0);
   EXPECT_EQ(s().aprr_start, 20.0);
   EXPECT_EQ(s().APRRmfr, 0.0);
@@ -73,7 +73,7 @@ TEST_F(SearchTest, FirstRunTooHotBisectsTowardTheFloor) {
   evaluate_search(s());
   EXPECT_DOUBLE_EQ(s().aprr, 10.5);
   EXPECT_EQ(s().search_iter, 1);
-  EXPECT_EQ(s().search_stage, 0);
+  EXPECT_EQ(s().search_stage, SearchStage::kAprrStandard);
   EXPECT_EQ(s().aprr_prev, 20.0);
   EXPECT_NEAR(s().resid_prev_std, -3.0, 1e-9);
   EXPECT_EQ(s().APRRoptimal, 0.0);
@@ -91,7 +91,7 @@ TEST_F(SearchTest, ConvergedTemperatureWithinLimitsEndsTheSearch) {
   EXPECT_EQ(s().APRRoptimal, 20.0);
   EXPECT_EQ(s().APRRmfr, 0.0);
   EXPECT_EQ(s().APRRhosepress, 0.0);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
   EXPECT_EQ(s().search_iter, -1);
 }
 
@@ -111,7 +111,7 @@ TEST_F(SearchTest, SecantStepOnTheTemperatureResidual) {
 
 TEST_F(SearchTest, FlowResidualAcceptanceBand) {
   // R = 0 exactly: peak flow equal to the limit minus 0.00025 kg/s is accepted.
-  s().search_stage = 1;
+  s().search_stage = SearchStage::kAprrMfr;
   s().search_iter = 0;
   s().APRRstandard = 25.0;
   end_state(0.0, 0.0);
@@ -121,12 +121,12 @@ TEST_F(SearchTest, FlowResidualAcceptanceBand) {
   EXPECT_EQ(s().APRRmfr, 20.0);
   EXPECT_EQ(s().APRRoptimal, 20.0);
   EXPECT_EQ(s().search_iter, -10);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
   EXPECT_EQ(s().aprr_start, 25.0);  // the next point starts from APRRstandard, not APRRoptimal
 }
 
 TEST_F(SearchTest, FlowResidualJustBelowZeroBisects) {
-  s().search_stage = 1;
+  s().search_stage = SearchStage::kAprrMfr;
   s().search_iter = 0;
   end_state(0.0);
   s().peak_station_flow = s().sheet.allowable_peak_flow - 0.00025 + 0.0001;  // R = -0.0001
@@ -134,12 +134,12 @@ TEST_F(SearchTest, FlowResidualJustBelowZeroBisects) {
   EXPECT_EQ(s().APRRmfr, 0.0);
   EXPECT_DOUBLE_EQ(s().aprr, 10.5);
   EXPECT_EQ(s().search_iter, 0);  // repeated bisections keep k at 0
-  EXPECT_EQ(s().search_stage, 1);
+  EXPECT_EQ(s().search_stage, SearchStage::kAprrMfr);
   EXPECT_NEAR(s().resid_prev_mfr, -0.0001, 1e-12);
 }
 
 TEST_F(SearchTest, BisectionReachingTheFloorEndsTheSearchAndSkipsStageTwo) {
-  s().search_stage = 1;
+  s().search_stage = SearchStage::kAprrMfr;
   s().search_iter = 0;
   s().APRRstandard = 3.0;
   s().aprr = 1.2;
@@ -150,7 +150,7 @@ TEST_F(SearchTest, BisectionReachingTheFloorEndsTheSearchAndSkipsStageTwo) {
   EXPECT_EQ(s().aprr_accepted, 1.0);
   EXPECT_EQ(s().APRRoptimal, 1.0);
   EXPECT_EQ(s().APRRhosepress, 0.0);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
   EXPECT_EQ(s().aprr_start, 3.0);
 }
 
@@ -162,11 +162,11 @@ TEST_F(SearchTest, StageZeroBisectionToTheFloor) {
   EXPECT_EQ(s().APRRstandard, 1.0);
   EXPECT_EQ(s().APRRoptimal, 1.0);
   EXPECT_EQ(s().aprr_start, 1.0);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
 }
 
 TEST_F(SearchTest, ConvergedStandardStartsStageOneWithASecantStep) {
-  // k = -1 after convergence: the first stage-1 step is a secant step with the stored residual;
+  // k = -1 after convergence: the first APRRmfr step is a secant step with the stored residual;
   // with a stored residual of 0 it returns to aprr_prev.
   s().search_iter = 3;
   s().aprr_prev = 14.0;
@@ -174,7 +174,7 @@ TEST_F(SearchTest, ConvergedStandardStartsStageOneWithASecantStep) {
   end_state(0.0, -0.004);
   evaluate_search(s());
   EXPECT_EQ(s().APRRstandard, 20.0);
-  EXPECT_EQ(s().search_stage, 1);
+  EXPECT_EQ(s().search_stage, SearchStage::kAprrMfr);
   EXPECT_DOUBLE_EQ(s().aprr, 14.0);
   EXPECT_EQ(s().search_iter, 0);
   EXPECT_EQ(s().aprr_prev, 20.0);
@@ -190,13 +190,13 @@ TEST_F(SearchTest, FirstRunAcceptanceStartsStageOneWithABisection) {
   end_state(2.0, -0.004);
   evaluate_search(s());
   EXPECT_EQ(s().APRRstandard, 20.0);
-  EXPECT_EQ(s().search_stage, 1);
+  EXPECT_EQ(s().search_stage, SearchStage::kAprrMfr);
   EXPECT_DOUBLE_EQ(s().aprr, 10.5);
   EXPECT_EQ(s().search_iter, 0);
 }
 
 TEST_F(SearchTest, AcceptedMfrStartsStageTwoWithTenSecantSteps) {
-  s().search_stage = 1;
+  s().search_stage = SearchStage::kAprrMfr;
   s().search_iter = 4;
   s().aprr = 12.0;
   s().aprr_prev = 10.0;
@@ -204,7 +204,7 @@ TEST_F(SearchTest, AcceptedMfrStartsStageTwoWithTenSecantSteps) {
   end_state(0.0, 0.0001, -1.0);
   evaluate_search(s());
   EXPECT_EQ(s().APRRmfr, 12.0);
-  EXPECT_EQ(s().search_stage, 2);
+  EXPECT_EQ(s().search_stage, SearchStage::kAprrHosePress);
   EXPECT_EQ(s().search_iter, -9);
   // Secant, not bisection, although H < 0: (12 * -2 - (-1) * 10) / (-2 + 1) = 14.
   EXPECT_NEAR(s().aprr, 14.0, 1e-9);
@@ -212,7 +212,7 @@ TEST_F(SearchTest, AcceptedMfrStartsStageTwoWithTenSecantSteps) {
 }
 
 TEST_F(SearchTest, HoseStageAcceptsWithinTheBand) {
-  s().search_stage = 2;
+  s().search_stage = SearchStage::kAprrHosePress;
   s().search_iter = 0;
   s().APRRstandard = 22.0;
   s().aprr = 17.0;
@@ -221,7 +221,7 @@ TEST_F(SearchTest, HoseStageAcceptsWithinTheBand) {
   EXPECT_EQ(s().APRRhosepress, 17.0);
   EXPECT_EQ(s().APRRoptimal, 17.0);
   EXPECT_EQ(s().aprr_start, 22.0);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
 }
 
 TEST_F(SearchTest, HoseLimitAfterStandardGoesToStageTwo) {
@@ -230,7 +230,7 @@ TEST_F(SearchTest, HoseLimitAfterStandardGoesToStageTwo) {
   end_state(0.0, 0.01, -3.0);
   evaluate_search(s());
   EXPECT_EQ(s().APRRstandard, 20.0);
-  EXPECT_EQ(s().search_stage, 2);
+  EXPECT_EQ(s().search_stage, SearchStage::kAprrHosePress);
   EXPECT_EQ(s().APRRoptimal, 0.0);
   EXPECT_DOUBLE_EQ(s().aprr, 14.0);  // k = -1: secant back to aprr_prev (stored residual 0)
   EXPECT_EQ(s().search_iter, 0);
@@ -241,22 +241,22 @@ TEST_F(SearchTest, HoseLimitAfterStandardGoesToStageTwo) {
 TEST_F(SearchTest, SecantLeavingTheRangeStepsToTheFloor) {
   struct Case {
     const char* what;
-    int stage;
+    SearchStage stage;
     double prev_aprr;
     double prev_resid;  // of the stage
     double W, R, H;     // residuals of the run at 12 MPa/min
   };
   const Case cases[] = {
       // (12 * -1 + 1.1 * 10) / (-1 + 1.1) = -10 MPa/min
-      {"temperature, negative ramp rate", 0, 10.0, -1.0, -1.1, 0.01, 10.0},
+      {"temperature, negative ramp rate", SearchStage::kAprrStandard, 10.0, -1.0, -1.1, 0.01, 10.0},
       // equal residuals: the step divides by zero
-      {"temperature, zero denominator", 0, 10.0, -1.0, -1.0, 0.01, 10.0},
+      {"temperature, zero denominator", SearchStage::kAprrStandard, 10.0, -1.0, -1.0, 0.01, 10.0},
       // (12 * -0.001 + 0.0011 * 10) / 0.0001 = -10
-      {"flow, negative ramp rate", 1, 10.0, -0.001, 0.0, -0.0011, 10.0},
+      {"flow, negative ramp rate", SearchStage::kAprrMfr, 10.0, -0.001, 0.0, -0.0011, 10.0},
       // the reported step, from 24.7758 and 6.60844 MPa/min to -11.2798 MPa/min
-      {"hose, negative ramp rate", 2, 24.7758, -3.62582, 0.0, 0.01, -1.79888},
+      {"hose, negative ramp rate", SearchStage::kAprrHosePress, 24.7758, -3.62582, 0.0, 0.01, -1.79888},
       // (12 * -2 + 2.42 * 10) / 0.42 = 0.476 MPa/min
-      {"hose, between 0 and the floor", 2, 10.0, -2.0, 0.0, 0.01, -2.42},
+      {"hose, between 0 and the floor", SearchStage::kAprrHosePress, 10.0, -2.0, 0.0, 0.01, -2.42},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -264,9 +264,9 @@ TEST_F(SearchTest, SecantLeavingTheRangeStepsToTheFloor) {
     s().search_iter = 3;
     s().aprr_prev = c.prev_aprr;
     s().aprr = c.prev_aprr == 24.7758 ? 6.60844 : 12.0;
-    if (c.stage == 0) s().resid_prev_std = c.prev_resid;
-    if (c.stage == 1) s().resid_prev_mfr = c.prev_resid;
-    if (c.stage == 2) s().resid_prev_hose = c.prev_resid;
+    if (c.stage == SearchStage::kAprrStandard) s().resid_prev_std = c.prev_resid;
+    if (c.stage == SearchStage::kAprrMfr) s().resid_prev_mfr = c.prev_resid;
+    if (c.stage == SearchStage::kAprrHosePress) s().resid_prev_hose = c.prev_resid;
     end_state(c.W, c.R, c.H);
     const double a = s().aprr;
     evaluate_search(s());
@@ -274,7 +274,7 @@ TEST_F(SearchTest, SecantLeavingTheRangeStepsToTheFloor) {
     EXPECT_EQ(s().aprr_prev, a) << c.what;
     EXPECT_EQ(s().search_iter, 4) << c.what;
     EXPECT_EQ(s().search_stage, c.stage) << c.what;
-    EXPECT_EQ(s().point_unanswered, 0) << c.what;
+    EXPECT_FALSE(s().point_unanswered) << c.what;
     EXPECT_EQ(s().APRRoptimal, 0.0) << c.what;
   }
 }
@@ -285,14 +285,14 @@ TEST_F(SearchTest, ConvergedFirstRunOfTheProgramWithHoseLimitStepsToTheFloor) {
   end_state(0.0, 0.01, -3.0);
   evaluate_search(s());
   EXPECT_EQ(s().APRRstandard, 20.0);
-  EXPECT_EQ(s().search_stage, 2);
+  EXPECT_EQ(s().search_stage, SearchStage::kAprrHosePress);
   EXPECT_EQ(s().aprr, 1.0);
   EXPECT_EQ(s().search_iter, 0);
 }
 
 TEST_F(SearchTest, FloorOfZeroIsApproachedByHalving) {
   s().aprr_floor = 0.0;
-  s().search_stage = 2;
+  s().search_stage = SearchStage::kAprrHosePress;
   s().search_iter = 3;
   s().aprr_prev = 24.7758;
   s().resid_prev_hose = -3.62582;
@@ -306,26 +306,26 @@ TEST_F(SearchTest, FloorOfZeroIsApproachedByHalving) {
 // limit, the value reached at the floor and the floor; a floor run within the limit is accepted.
 TEST_F(SearchTest, FloorRunDecidesWhenTheSecantLeadsBelowIt) {
   struct Case {
-    int stage;
+    SearchStage stage;
     double W, R, H;
     const char* message;  // empty: the floor is accepted
   };
   const Case cases[] = {
-      {0, -0.5, 0.01, 10.0,
+      {SearchStage::kAprrStandard, -0.5, 0.01, 10.0,
        "Tprecool -40.0 C, fill run #6: the APRRstandard search ends without an answer: at the floor of 1 "
        "MPa/min the hottest gas temperature is 85.499 degC, not below the target temperature of 85 degC; no "
        "ramp rate the search may use meets it, so this sweep point has no result files"},
-      {1, 0.0, -0.002, 10.0,
+      {SearchStage::kAprrMfr, 0.0, -0.002, 10.0,
        "Tprecool -40.0 C, fill run #6: the APRRmfr search ends without an answer: at the floor of 1 MPa/min "
        "the peak station flow is 0.06175 kg/s, above the allowable peak flow of 0.06 kg/s less its 0.00025 "
        "kg/s margin; no ramp rate the search may use meets it, so this sweep point has no result files"},
-      {2, 0.0, 0.01, -0.5,
+      {SearchStage::kAprrHosePress, 0.0, 0.01, -0.5,
        "Tprecool -40.0 C, fill run #6: the APRRhosepress search ends without an answer: at the floor of 1 "
        "MPa/min the ending hose pressure is 87.9900 MPa, above the hose pressure limit of 87.5 MPa less its "
        "0.01 MPa margin; no ramp rate the search may use meets it, so this sweep point has no result files"},
-      {0, 0.5, 0.01, 10.0, ""},
-      {1, 0.0, 0.002, 10.0, ""},
-      {2, 0.0, 0.01, 0.5, ""},
+      {SearchStage::kAprrStandard, 0.5, 0.01, 10.0, ""},
+      {SearchStage::kAprrMfr, 0.0, 0.002, 10.0, ""},
+      {SearchStage::kAprrHosePress, 0.0, 0.01, 0.5, ""},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -336,24 +336,27 @@ TEST_F(SearchTest, FloorRunDecidesWhenTheSecantLeadsBelowIt) {
     s().aprr_start = 30.0;
     s().aprr_prev = 3.0;  // the run before, nearer to the limit: the secant leads below the floor
     s().aprr = 1.0;
-    const double x = c.stage == 0 ? c.W : c.stage == 1 ? c.R : c.H;
+    const double x = c.stage == SearchStage::kAprrStandard ? c.W
+                     : c.stage == SearchStage::kAprrMfr    ? c.R
+                                                           : c.H;
     const double prev = 2.0 * x;  // (1 * 2x - x * 3) / (2x - x) = -1 MPa/min
-    if (c.stage == 0) s().resid_prev_std = prev;
-    if (c.stage == 1) s().resid_prev_mfr = prev;
-    if (c.stage == 2) s().resid_prev_hose = prev;
+    if (c.stage == SearchStage::kAprrStandard) s().resid_prev_std = prev;
+    if (c.stage == SearchStage::kAprrMfr) s().resid_prev_mfr = prev;
+    if (c.stage == SearchStage::kAprrHosePress) s().resid_prev_hose = prev;
     end_state(c.W, c.R, c.H);
     evaluate_search(s());
     if (c.message[0] != '\0') {
-      EXPECT_EQ(s().point_unanswered, 1) << c.stage;
+      EXPECT_TRUE(s().point_unanswered) << static_cast<int>(c.stage);
       EXPECT_EQ(std::string(s().point_message.data()), c.message);
-      EXPECT_EQ(s().APRRoptimal, 0.0) << c.stage;
+      EXPECT_EQ(s().APRRoptimal, 0.0) << static_cast<int>(c.stage);
       EXPECT_EQ(s().search_stage, c.stage);
       // A point that found APRRstandard hands it on as the next point's start.
-      EXPECT_EQ(s().aprr_start, c.stage == 0 ? 30.0 : 14.0) << c.stage;
+      EXPECT_EQ(s().aprr_start, c.stage == SearchStage::kAprrStandard ? 30.0 : 14.0)
+          << static_cast<int>(c.stage);
     } else {
-      EXPECT_EQ(s().point_unanswered, 0) << c.stage;
-      EXPECT_EQ(s().APRRoptimal, 1.0) << c.stage;
-      EXPECT_EQ(s().search_stage, 3) << c.stage;
+      EXPECT_FALSE(s().point_unanswered) << static_cast<int>(c.stage);
+      EXPECT_EQ(s().APRRoptimal, 1.0) << static_cast<int>(c.stage);
+      EXPECT_EQ(s().search_stage, SearchStage::kFinished) << static_cast<int>(c.stage);
     }
   }
 }
@@ -364,7 +367,7 @@ TEST_F(SearchTest, FirstRunAtTheFloorTooHotHasNoAnswer) {
   s().aprr = 1.0;
   end_state(-0.2);
   evaluate_search(s());
-  EXPECT_EQ(s().point_unanswered, 1);
+  EXPECT_TRUE(s().point_unanswered);
   EXPECT_EQ(s().APRRstandard, 0.0);
   EXPECT_EQ(s().APRRoptimal, 0.0);
   // Cooler than the target there: the floor is accepted at once, as any first run would be.
@@ -372,7 +375,7 @@ TEST_F(SearchTest, FirstRunAtTheFloorTooHotHasNoAnswer) {
   s().aprr = 1.0;
   end_state(0.2);
   evaluate_search(s());
-  EXPECT_EQ(s().point_unanswered, 0);
+  EXPECT_FALSE(s().point_unanswered);
   EXPECT_EQ(s().APRRoptimal, 1.0);
 }
 
@@ -388,14 +391,14 @@ TEST_F(SearchTest, HoseLimitAboveWhatTheTanksReach) {
   for (const Case c : {Case{87.5, false}, Case{89.5, true}}) {
     SetUp();
     s().sheet.hose_pressure_limit = c.limit;
-    s().search_stage = 2;
+    s().search_stage = SearchStage::kAprrHosePress;
     s().search_iter = 1;
     s().APRRstandard = 24.7758;
     s().aprr_prev = 24.7758;
     s().resid_prev_hose = (c.limit - 0.01) - (87.49 + 3.62582);
     s().aprr = 6.60844;
     std::vector<double> tried;
-    for (int run = 1; run <= 30 && s().APRRoptimal == 0.0 && s().point_unanswered == 0; ++run) {
+    for (int run = 1; run <= 30 && s().APRRoptimal == 0.0 && !s().point_unanswered; ++run) {
       const double a = s().aprr;
       tried.push_back(a);
       s().run_count = run;
@@ -405,13 +408,13 @@ TEST_F(SearchTest, HoseLimitAboveWhatTheTanksReach) {
       evaluate_search(s());
     }
     if (c.answered) {
-      EXPECT_EQ(s().point_unanswered, 0);
+      EXPECT_FALSE(s().point_unanswered);
       EXPECT_LT(std::fabs(hose_residual(s())), 0.001);
       EXPECT_EQ(s().APRRoptimal, s().APRRhosepress);
       EXPECT_GT(s().APRRhosepress, 1.0);
     } else {
       EXPECT_EQ(tried, (std::vector<double>{6.60844, 1.0}));
-      EXPECT_EQ(s().point_unanswered, 1);
+      EXPECT_TRUE(s().point_unanswered);
       EXPECT_NE(std::string(s().point_message.data())
                     .find("at the floor of 1 MPa/min the ending hose pressure "
                           "is 88.7249 MPa, above the hose pressure limit of "
@@ -425,9 +428,9 @@ TEST_F(SearchTest, HoseLimitAboveWhatTheTanksReach) {
 // The search on a plant whose hottest gas temperature rises linearly with the ramp rate,
 // T = 60 + a degC, and whose peak flow is 0.0001 a^2 kg/s, with a flow limit of 0.04 kg/s:
 // APRRstandard meets the target at a = 24.999 (bisection, then one exact secant step on the
-// linear temperature); stage 1 starts at k = -1 with a secant step back to aprr_prev (the stored
-// flow residual is 0), then secant steps until the peak flow is within 0.00025 kg/s below the
-// limit.
+// linear temperature); the APRRmfr stage starts at k = -1 with a secant step back to aprr_prev (the
+// stored flow residual is 0), then secant steps until the peak flow is within 0.00025 kg/s below
+// the limit.
 TEST_F(SearchTest, PlantConvergesThroughStandardAndMfr) {
   s().sheet.allowable_peak_flow = 0.04;
   s().aprr = 30.0;
@@ -451,14 +454,14 @@ TEST_F(SearchTest, PlantConvergesThroughStandardAndMfr) {
   EXPECT_LT(flow_residual(s()), 0.00025);
   EXPECT_EQ(s().APRRoptimal, s().APRRmfr);
   EXPECT_EQ(s().aprr_start, s().APRRstandard);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
   EXPECT_EQ(s().search_iter, -10);
 }
 
-// Stage 0 on synthetic runs whose hottest gas temperature jumps across the target at 25 MPa/min
-// (60 + a - 0.05 degC below, 60 + a + 0.05 degC from there on), so that no run ever lands within
-// 0.001 degC of it: once the ramp rates that bracket the target are closer than 0.0005 MPa/min the
-// lower one is accepted, with its own run's peak flow deciding the next stage.
+// The APRRstandard stage on synthetic runs whose hottest gas temperature jumps across the target at
+// 25 MPa/min (60 + a - 0.05 degC below, 60 + a + 0.05 degC from there on), so that no run ever lands
+// within 0.001 degC of it: once the ramp rates that bracket the target are closer than
+// 0.0005 MPa/min the lower one is accepted, with its own run's peak flow deciding the next stage.
 TEST_F(SearchTest, BracketNarrowerThanThePrintedResolutionAcceptsItsSafeEnd) {
   std::FILE* console = std::tmpfile();
   s().console = console;
@@ -480,7 +483,7 @@ TEST_F(SearchTest, BracketNarrowerThanThePrintedResolutionAcceptsItsSafeEnd) {
   EXPECT_EQ(s().APRRstandard, s().std_safe_aprr);
   EXPECT_EQ(s().APRRoptimal, s().APRRstandard);  // the safe run's flow is within the limit
   EXPECT_EQ(s().APRRmfr, 0.0);
-  EXPECT_EQ(s().search_stage, 3);
+  EXPECT_EQ(s().search_stage, SearchStage::kFinished);
   EXPECT_GE(s().std_hot_aprr, 25.0);
   EXPECT_LT(s().std_hot_aprr - s().std_safe_aprr, 0.0005);
   std::fflush(console);
@@ -504,9 +507,9 @@ TEST_F(SearchTest, BracketNarrowerThanThePrintedResolutionAcceptsItsSafeEnd) {
 TEST_F(SearchTest, InvertedBracketStillCloses) {
   s().sheet.allowable_peak_flow = 0.5;
   s().search_iter = 5;
-  s().std_has_safe = 1;
+  s().std_has_safe = true;
   s().std_safe_aprr = 26.0;
-  s().std_has_hot = 1;
+  s().std_has_hot = true;
   s().std_hot_aprr = 25.0;
   s().aprr = 25.5;
   int runs = 0;
@@ -541,8 +544,8 @@ TEST_F(SearchTest, BracketDoesNotChangeASearchThatConverges) {
   }
   EXPECT_EQ(tried.size(), 3u);
   EXPECT_NEAR(s().APRRstandard, 24.999, 1e-9);  // within the band, not at a bracket end
-  EXPECT_EQ(s().std_has_safe, 1);
-  EXPECT_EQ(s().std_has_hot, 1);
+  EXPECT_TRUE(s().std_has_safe);
+  EXPECT_TRUE(s().std_has_hot);
 }
 
 // Fill-complete test and deciding tank.
@@ -566,48 +569,48 @@ TEST_F(SearchStepTest, PressureModeEndsAtTheTargetPressure) {
   s().end_target = 70.0 - 0.005;
   s().end_tolerance = 0.01;
   end_state(2.0);
-  s().run_flag = 1;
+  s().run_flag = RunFlag::kRunning;
   s().max_tank_p = 69.98499e6;
   search_step(s());
-  EXPECT_EQ(s().run_flag, 1);
+  EXPECT_EQ(s().run_flag, RunFlag::kRunning);
   EXPECT_EQ(s().APRRstandard, 0.0);
   EXPECT_NEAR(s().fill_progress, 69.98499, 1e-9);
   s().max_tank_p = 69.98501e6;
   search_step(s());
-  EXPECT_EQ(s().run_flag, -1);
+  EXPECT_EQ(s().run_flag, RunFlag::kEnding);
   EXPECT_EQ(s().APRRstandard, 20.0);
 }
 
 TEST_F(SearchStepTest, SocModeUsesTheColdestTankByDefault) {
   two_tanks(100.0, 99.9984);
-  s().run_flag = 1;
+  s().run_flag = RunFlag::kRunning;
   search_step(s());
-  EXPECT_EQ(s().run_flag, 1);
+  EXPECT_EQ(s().run_flag, RunFlag::kRunning);
   EXPECT_DOUBLE_EQ(s().fill_progress, 99.9984);
   s().elem[9].SOC = 99.9986;
   search_step(s());
-  EXPECT_EQ(s().run_flag, -1);
+  EXPECT_EQ(s().run_flag, RunFlag::kEnding);
 }
 
 TEST_F(SearchStepTest, SocModeUsesTheHottestTankWhenAsked) {
   two_tanks(99.9984, 100.0);
   s().sheet.end_on_hottest_tank = 1;
-  s().run_flag = 1;
+  s().run_flag = RunFlag::kRunning;
   search_step(s());
-  EXPECT_EQ(s().run_flag, 1);
+  EXPECT_EQ(s().run_flag, RunFlag::kRunning);
   s().elem[5].SOC = 99.9986;
   search_step(s());
-  EXPECT_EQ(s().run_flag, -1);
+  EXPECT_EQ(s().run_flag, RunFlag::kEnding);
 }
 
 TEST_F(SearchStepTest, ExportingRunEndsWithoutEvaluation) {
   two_tanks(100.0, 100.0);
   s().APRRoptimal = 12.0;
-  s().search_stage = 3;
-  s().run_flag = 1;
+  s().search_stage = SearchStage::kFinished;
+  s().run_flag = RunFlag::kRunning;
   end_state(-5.0);
   search_step(s());
-  EXPECT_EQ(s().run_flag, -1);
+  EXPECT_EQ(s().run_flag, RunFlag::kEnding);
   EXPECT_EQ(s().aprr, 20.0);
   EXPECT_EQ(s().APRRstandard, 0.0);
 }
@@ -615,11 +618,11 @@ TEST_F(SearchStepTest, ExportingRunEndsWithoutEvaluation) {
 TEST_F(SearchTest, FinishRunArmsTheExportingRun) {
   s().t = 187.25;
   finish_run(s());
-  EXPECT_EQ(s().export_run, 0);
+  EXPECT_FALSE(s().export_run);
   EXPECT_EQ(s().prev_run_duration, 0.0);
   s().APRRoptimal = 17.5;
   finish_run(s());
-  EXPECT_EQ(s().export_run, 1);
+  EXPECT_TRUE(s().export_run);
   EXPECT_EQ(s().aprr, 17.5);
   EXPECT_EQ(s().prev_run_duration, 187.25);
 }

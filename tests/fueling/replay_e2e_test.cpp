@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fueling/program_case.h"
 #include "tests/support/program_run.h"
 #include "tests/support/split_text.h"
 #include "tests/support/temp_dir.h"
@@ -22,11 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavrin::read_file;
-using tavrin::run_command;
 using tavrin::set_sheet_value;
-using tavrin::shell_quoted;
 using tavrin::split;
-using tavrin::TempDir;
 using tavrin::write_file;
 
 // Largest difference between the numbers of two CSV files of the same shape (-1 when the shapes or
@@ -55,18 +53,8 @@ double largest_difference(const std::string& a, const std::string& b) {
   return worst;
 }
 
-class ReplayEndToEnd : public ::testing::Test {
+class ReplayEndToEnd : public tavrin::testing_support::ProgramCase {
  protected:
-  static void SetUpTestSuite() {
-    grids_ = new TempDir();
-    ASSERT_EQ(run_command(shell_quoted(TAVRIN_GRIDS) + " " + shell_quoted(grids_->path()) + " > /dev/null"),
-              0);
-  }
-  static void TearDownTestSuite() {
-    delete grids_;
-    grids_ = nullptr;
-  }
-
   // The small case with one sweep point at -40 degC whose first run is accepted (target
   // temperature 100 degC, no flow limit): the exporting run is at the initial ramp rate, 40 MPa/min,
   // with the delivered temperature falling from ambient (30 degC) over the first 30 s.
@@ -75,26 +63,9 @@ class ReplayEndToEnd : public ::testing::Test {
     sheet = set_sheet_value(sheet, 8, "-40");
     sheet = set_sheet_value(sheet, 12, "100");
     sheet = set_sheet_value(sheet, 14, "1");
-    write_file(dir_.path() / "sheet.csv", sheet);
-    fs::create_directory(dir_.path() / "out");
-    write_file(dir_.path() / "Inf.txt",
-               grids_->path().string() + "/\nsheet.csv\n-\n-\nstatus.txt\nout/\nout/\n");
+    ProgramCase::prepare(sheet);
   }
-
-  int run(const std::string& program, const std::string& args) {
-    return run_command("cd " + shell_quoted(dir_.path()) + " && " + shell_quoted(program) + " " + args +
-                       " > console.txt 2> stderr.txt");
-  }
-
-  std::string console() const { return read_file(dir_.path() / "console.txt"); }
-  std::string errors() const { return read_file(dir_.path() / "stderr.txt"); }
-  fs::path out() const { return dir_.path() / "out"; }
-
-  static TempDir* grids_;
-  TempDir dir_;
 };
-
-TempDir* ReplayEndToEnd::grids_ = nullptr;
 
 TEST_F(ReplayEndToEnd, LoggedRampGivesTavrinOptimalsTimeSeries) {
   prepare();

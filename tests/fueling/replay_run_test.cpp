@@ -13,9 +13,9 @@
 #include <string>
 
 #include "common/run_program.h"
-#include "fueling/fill_results.h"
 #include "fueling/fill_run.h"
-#include "fueling/replay_results.h"
+#include "fueling/result_files.h"
+#include "fueling/station_log.h"
 #include "tests/fueling/fill_fixture.h"
 #include "tests/support/split_text.h"
 
@@ -73,10 +73,10 @@ TEST_P(RampLog, GivesTheRampFillsTimeSeries) {
   ramp->aprr = 20.0;
   ramp->APRRoptimal = 20.0;
   ramp->APRRstandard = 20.0;
-  ramp->search_stage = 3;
-  ramp->export_run = 1;
+  ramp->search_stage = SearchStage::kFinished;
+  ramp->export_run = true;
   fill_run(*ramp);
-  ASSERT_EQ(ramp->search_done, 1);
+  ASSERT_TRUE(ramp->search_done);
   ASSERT_GT(ramp->t, 30.0);
 
   auto replay = two_tanks(sc, replay_dir.prefix());
@@ -90,10 +90,10 @@ TEST_P(RampLog, GivesTheRampFillsTimeSeries) {
   // The same file to the last digit: every column, the initial and the final row, and the log's
   // ramp rate in the APRR column.
   const std::string ramp_series = read_file(result_file_name(*ramp, ResultFile::kTimeSeries));
-  const std::string replay_series = read_file(replay_file_name(*replay, log, ReplayFile::kTimeSeries));
+  const std::string replay_series = read_file(replay_file_name(*replay, log, ResultFile::kTimeSeries));
   ASSERT_FALSE(ramp_series.empty());
   EXPECT_EQ(replay_series, ramp_series);
-  EXPECT_EQ(shared_summary_lines(read_file(replay_file_name(*replay, log, ReplayFile::kSummary))),
+  EXPECT_EQ(shared_summary_lines(read_file(replay_file_name(*replay, log, ResultFile::kSummary))),
             shared_summary_lines(read_file(result_file_name(*ramp, ResultFile::kSummary))));
 }
 
@@ -225,9 +225,9 @@ TEST(Replay, EndsByTheFillEndRuleOrTheEndOfTheLog) {
     EXPECT_EQ(replay_run(*s, log), ReplayEnd::kFillEnd);
     EXPECT_LT(s->t, 60.0);
     EXPECT_GE(s->end_tolerance, s->end_target - s->fill_progress);
-    const std::string record = read_file(replay_file_name(*s, log, ReplayFile::kLineRecord));
+    const std::string record = read_file(replay_file_name(*s, log, ResultFile::kLineRecord));
     EXPECT_EQ(record.substr(record.size() - 10), "\tfill-end\n");
-    const std::string summary = read_file(replay_file_name(*s, log, ReplayFile::kSummary));
+    const std::string summary = read_file(replay_file_name(*s, log, ResultFile::kSummary));
     EXPECT_NE(summary.find("\nEnded by, fill-end rule\n"), std::string::npos);
     EXPECT_EQ(summary.find("\nAPRR"), std::string::npos);
   }
@@ -238,30 +238,18 @@ TEST(Replay, EndsByTheFillEndRuleOrTheEndOfTheLog) {
     EXPECT_EQ(replay_run(*s, log), ReplayEnd::kLogEnd);
     EXPECT_NEAR(s->t, 2.5, 0.5 * s->dt);
     EXPECT_LT(s->end_tolerance, s->end_target - s->fill_progress);
-    const std::string record = read_file(replay_file_name(*s, log, ReplayFile::kLineRecord));
+    const std::string record = read_file(replay_file_name(*s, log, ResultFile::kLineRecord));
     EXPECT_EQ(record.substr(record.size() - 9), "\tlog-end\n");
     // Header, initial row, rows at 1 and 2 s, final row at the end of the log.
-    const auto rows = split(read_file(replay_file_name(*s, log, ReplayFile::kTimeSeries)), '\n');
+    const auto rows = split(read_file(replay_file_name(*s, log, ResultFile::kTimeSeries)), '\n');
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[4].substr(0, 6), "2.500,");
     // The APRR column holds the log's ramp rate: 0.8 MPa in 2.5 s is 19.2 MPa/min.
     EXPECT_EQ(rows[4].substr(rows[4].size() - 7), ",19.200");
-    const std::string summary = read_file(replay_file_name(*s, log, ReplayFile::kSummary));
+    const std::string summary = read_file(replay_file_name(*s, log, ResultFile::kSummary));
     EXPECT_NE(summary.find("\nEnded by, end of log\n"), std::string::npos);
     EXPECT_NE(summary.find("\nEnding gas temp [degC], "), std::string::npos);
   }
-}
-
-TEST(Replay, ResultFileNamesReplaceThePrecoolingTemperatureByTheLogName) {
-  auto s = two_tanks(Scalars(), "out/");
-  fill_run_setup(*s);
-  StationLog log = log_of("t,p,T\n0,10,-40\n1,11,-40\n", *s, "logs/leak check.csv");
-  EXPECT_EQ(replay_file_name(*s, log, ReplayFile::kTimeSeries),
-            "out/CHSS80.0L_Tamb=20.0C_Log=leak_check_Pini=10.0MPa.csv");
-  EXPECT_EQ(replay_file_name(*s, log, ReplayFile::kSummary),
-            "out/replay_CHSS80.0L_Tamb=20.0C_Log=leak_check_Pini=10.0MPa.csv");
-  EXPECT_EQ(replay_file_name(*s, log, ReplayFile::kLineRecord),
-            "out/__replay_CHSS80.0L_Tamb=20.0C_Log=leak_check_Pini=10.0MPa.dat");
 }
 
 // A summary that cannot be created stops the replay naming the path and leaves no result file.

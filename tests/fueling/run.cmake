@@ -3,6 +3,7 @@ target_sources(fueling_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ramp_search_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sweep_carry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_results_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/result_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_run_test.cpp)
 
 # End to end: tavrin_optimal on the small example case, grids from tavrin_grids, result files

@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 
+#include "tests/fueling/program_case.h"
 #include "tests/support/program_run.h"
 #include "tests/support/split_text.h"
 #include "tests/support/temp_dir.h"
@@ -23,11 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavrin::read_file;
-using tavrin::run_command;
 using tavrin::set_sheet_value;
-using tavrin::shell_quoted;
 using tavrin::split;
-using tavrin::TempDir;
 using tavrin::write_file;
 
 // Data rows of small_line/sheet.csv.
@@ -48,47 +46,16 @@ double summary_value(const std::string& summary, const std::string& title) {
   return std::nan("");
 }
 
-class SmallLine : public ::testing::Test {
+class SmallLine : public tavrin::testing_support::ProgramCase {
  protected:
-  static void SetUpTestSuite() {
-    grids_ = new TempDir();
-    ASSERT_EQ(run_command(shell_quoted(TAVRIN_GRIDS) + " " + shell_quoted(grids_->path()) + " > /dev/null"),
-              0);
-  }
-  static void TearDownTestSuite() {
-    delete grids_;
-    grids_ = nullptr;
-  }
-
-  // A fresh folder with the sheet and a run configuration writing into out/.
-  void prepare(const std::string& sheet) {
-    write_file(dir_.path() / "sheet.csv", sheet);
-    fs::remove_all(dir_.path() / "out");
-    fs::create_directory(dir_.path() / "out");
-    write_file(dir_.path() / "Inf.txt",
-               grids_->path().string() + "/\nsheet.csv\n-\n-\nstatus.txt\nout/\nout/\n");
-  }
-
-  int run(const std::string& program, const std::string& args) {
-    return run_command("cd " + shell_quoted(dir_.path()) + " && " + shell_quoted(program) + " " + args +
-                       " > console.txt 2> stderr.txt");
-  }
-
-  std::string errors() const { return read_file(dir_.path() / "stderr.txt"); }
-
   // The summary file of the run (the one whose name starts with `prefix`), empty when none.
   std::string summary(const std::string& prefix) const {
-    for (const auto& entry : fs::directory_iterator(dir_.path() / "out")) {
+    for (const auto& entry : fs::directory_iterator(out())) {
       if (entry.path().filename().string().rfind(prefix, 0) == 0) return read_file(entry.path());
     }
     return "";
   }
-
-  static TempDir* grids_;
-  TempDir dir_;
 };
-
-TempDir* SmallLine::grids_ = nullptr;
 
 std::string fixture(const std::string& name) {
   return read_file(fs::path(TAVRIN_SMALL_LINE) / name);

@@ -1,5 +1,5 @@
 // The station log of a replay: what a log may hold, the messages for bad logs, the piecewise-linear
-// station state between samples, and the log's name in result file names.
+// station state between samples.
 #include "fueling/station_log.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "common/input_error.h"
-#include "fueling/replay_results.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -172,16 +171,6 @@ TEST(StationLog, StraightStretchesAreOneSegment) {
   for (const double t : {0.00005, 12.345, 29.99995, 30.0, 123.45005}) {
     EXPECT_EQ(station_log_at(log, t).p, 20.0e6 + rate * t) << t;
   }
-}
-
-TEST(ReplayLogName, IsTheFileNameWithoutFolderAndExtensionMadeSafe) {
-  EXPECT_EQ(replay_log_name("logs/station 7/fill 2024-05-01.csv"), "fill_2024-05-01");
-  EXPECT_EQ(replay_log_name("leak_check.csv"), "leak_check");
-  EXPECT_EQ(replay_log_name("a.b.csv"), "a.b");
-  EXPECT_EQ(replay_log_name("dir\\x$(y).txt"), "x__y_");
-  EXPECT_EQ(replay_log_name(".csv"), ".csv");
-  EXPECT_EQ(replay_log_name("dir/"), "log");
-  EXPECT_EQ(replay_log_name(std::string(100, 'a') + ".csv"), std::string(kMaxLogNameLength, 'a'));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fueling/fill_driver.h"
 #include "fueling/fill_state.h"
 #include "fueling/ramp_search.h"
 #include "tests/support/temp_dir.h"
@@ -199,10 +200,10 @@ TEST_F(CarryReadTest, BisectionWritesBeforeTheSecantReads) {
   end_state(1.0);  // cooler: secant step on the values just written
   evaluate_search(*s_);
   s_->run_count = 3;
-  end_state(0.0);  // converged: stage 1 starts with a secant step at k = -1 on resid_prev_mfr
+  end_state(0.0);  // converged: APRRmfr starts with a secant step at k = -1 on resid_prev_mfr
   s_->peak_station_flow = 0.07;
   evaluate_search(*s_);
-  EXPECT_EQ(s_->search_stage, 1);
+  EXPECT_EQ(s_->search_stage, SearchStage::kAprrMfr);
   EXPECT_EQ(s_->carry_read, kCarryAprrStart | kCarryResidMfr);
   // The next point starts with a clean record.
   reset_sweep_point(*s_);
@@ -211,8 +212,8 @@ TEST_F(CarryReadTest, BisectionWritesBeforeTheSecantReads) {
 }
 
 TEST_F(CarryReadTest, FirstRunConvergedReadsTheMemoryOfTheStageAfter) {
-  // |W| < 0.001 on the first run: stage 1 evaluates at k = -1, a secant step on the previous
-  // point's aprr_prev and resid_prev_mfr.
+  // |W| < 0.001 on the first run: the APRRmfr stage evaluates at k = -1, a secant step on the
+  // previous point's aprr_prev and resid_prev_mfr.
   s_->aprr_prev = 14.0;
   s_->resid_prev_mfr = 0.002;
   end_state(0.0, -0.004);
@@ -224,8 +225,8 @@ TEST_F(CarryReadTest, FirstRunConvergedReadsTheMemoryOfTheStageAfter) {
 std::vector<double> g_points;
 void accept_at_once(FillState& s) {
   g_points.push_back(s.precool_temp);
-  s.search_stage = 3;
-  s.search_done = 1;
+  s.search_stage = SearchStage::kFinished;
+  s.search_done = true;
 }
 
 TEST(SweepPoint, OnePointRunsAtTheTemperatureTheWholeSweepSteppedTo) {

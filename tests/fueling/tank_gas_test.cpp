@@ -1,11 +1,15 @@
 // Vehicle tank gas model: mass balance, inner heat transfer, the temperature iteration and the
 // update schedule, on one- and two-tank networks.
+#include "fueling/tank_gas.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "fueling/fill_network.h"
 #include "fueling/fill_state.h"
+#include "fueling/flow_path.h"
 #include "tests/fueling/fill_fixture.h"
 
 namespace tavrin {

@@ -6,6 +6,7 @@
 #include "common/run_config.h"
 #include "defueling/defueling_sheet.h"
 #include "defueling/defueling_state.h"
+#include "fueling/fill_network.h"
 #include "fueling/fill_state.h"
 #include "tests/fuzz/fuzz_check.h"
 
