@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   std::fprintf(f, "\nconst MP kMpLn2 = {{");
   for (int i = 0; i < 14; ++i) {
     mpfr_set(t, v, MPFR_RNDN);
-    mpfr_div_2si(t, t, 32 * (13 - i), MPFR_RNDN);
+    mpfr_div_2si(t, t, 32L * (13 - i), MPFR_RNDN);
     mpfr_floor(t, t);
     mpfr_fmod_ui(t, t, 4294967296UL, MPFR_RNDN);
     std::fprintf(f, "%s0x%08lxU", i ? ", " : "", mpfr_get_ui(t, MPFR_RNDN));
