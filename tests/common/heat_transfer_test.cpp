@@ -9,6 +9,7 @@
 
 #include "common/input_error.h"
 #include "common/run_config.h"
+#include "tests/support/input_error_of.h"
 
 namespace tavrin {
 namespace {
@@ -21,12 +22,7 @@ RunConfig parse(const std::string& text) {
 }
 
 std::string error_of(const std::string& text) {
-  try {
-    parse(text);
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return input_error_of([&] { parse(text); });
 }
 
 TEST(HeatTransferLine, AbsentLineOrOtherTextKeepsTheBuiltInModels) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/input_error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -155,12 +156,7 @@ std::string grid_text(int rows, int values, const std::string& title = "") {
 std::string read_error(const std::string& text, int values, int rows_needed) {
   auto g = std::make_unique<PropertyGrid>();
   std::istringstream in(text);
-  try {
-    read_property_grid(*g, in, "grids/Darray.csv", values, rows_needed);
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return input_error_of([&] { read_property_grid(*g, in, "grids/Darray.csv", values, rows_needed); });
 }
 
 TEST(GridFile, SkippedLinesDoNotShiftRows) {
@@ -219,13 +215,8 @@ TEST(GridFile, LoadsTheFourFilesFromThePrefix) {
   EXPECT_EQ(d->density_grid.rows, kPressureRows);
 
   std::filesystem::remove(dir.file("gEarray.csv"));
-  try {
-    load_property_grids(*d, dir.prefix() + "g");
-    FAIL() << "no error";
-  } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              dir.prefix() + "gEarray.csv: cannot open the grid file (No such file or directory)");
-  }
+  EXPECT_EQ(input_error_of([&] { load_property_grids(*d, dir.prefix() + "g"); }),
+            dir.prefix() + "gEarray.csv: cannot open the grid file (No such file or directory)");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/input_error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -19,12 +20,7 @@ RunConfig parse(const std::string& text) {
 }
 
 std::string error_of(const std::string& text) {
-  try {
-    parse(text);
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return input_error_of([&] { parse(text); });
 }
 
 TEST(RunConfig, ReadsSevenEntriesInOrderAndIgnoresTheRest) {
@@ -110,12 +106,8 @@ TEST(RunConfig, LoadReadsInfTxtOrTheFirstArgument) {
 
   char missing[] = "missing.txt";
   char* missing_args[] = {prog, missing, nullptr};
-  try {
-    load_run_config(2, missing_args);
-    FAIL() << "no error";
-  } catch (const InputError& e) {
-    EXPECT_STREQ(e.what(), "missing.txt: cannot open the run-configuration file (No such file or directory)");
-  }
+  EXPECT_EQ(input_error_of([&] { load_run_config(2, missing_args); }),
+            "missing.txt: cannot open the run-configuration file (No such file or directory)");
 }
 
 TEST(StatusFile, EachWriteReplacesTheContentWithoutLineEnd) {

@@ -12,6 +12,7 @@
 #include "common/input_error.h"
 #include "defueling/discharge_steps.h"
 #include "defueling_fixture.h"
+#include "tests/support/input_error_of.h"
 
 namespace tavrin {
 namespace {
@@ -283,12 +284,8 @@ TEST(DefuelingRun, ResultFileThatCannotBeOpenedIsAnInputError) {
   test::TempDir dir;
   auto s = test::make_state(test::one_tank_sheet());
   const std::string path = dir.file("missing-folder/result.csv");
-  try {
-    defueling_run(*s, path, stdout);
-    FAIL() << "expected InputError";
-  } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ": the result file cannot be opened for writing");
-  }
+  EXPECT_EQ(input_error_of([&] { defueling_run(*s, path, stdout); }),
+            path + ": the result file cannot be opened for writing");
 }
 
 TEST(DefuelingRun, RampRateThatCannotEndTheRunStopsAtTheTimeLimit) {

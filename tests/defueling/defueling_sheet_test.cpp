@@ -6,6 +6,7 @@
 
 #include "common/input_error.h"
 #include "defueling_fixture.h"
+#include "tests/support/input_error_of.h"
 
 namespace tavrin {
 namespace {
@@ -22,13 +23,8 @@ test::SheetBuilder two_tank_sheet() {
   return b;
 }
 
-std::string input_error_of(const test::SheetBuilder& b) {
-  try {
-    test::make_state(b);
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "(no error)";
+std::string sheet_error_of(const test::SheetBuilder& b) {
+  return input_error_of([&] { test::make_state(b); });
 }
 
 TEST(DefuelingSheet, ScalarsOfRows20To24) {
@@ -93,7 +89,7 @@ TEST(DefuelingSheet, RowsOneToNineteenHaveNoEffect) {
 
 TEST(DefuelingSheet, InputErrorsNameTheFileAndWhatIsWrong) {
   // Flow control with a flow target of 0 g/s can never meet it (row 22 is file line 23).
-  EXPECT_EQ(input_error_of(two_tank_sheet().scalar(21, 1.0).scalar(22, 0.0)),
+  EXPECT_EQ(sheet_error_of(two_tank_sheet().scalar(21, 1.0).scalar(22, 0.0)),
             "sheet.csv:23: flow target 0 g/s under flow control; it must be above 0");
 
   test::SheetBuilder no_temp;
@@ -101,12 +97,12 @@ TEST(DefuelingSheet, InputErrorsNameTheFileAndWhatIsWrong) {
   no_temp.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
   no_temp.pipe(2, 3, 0.005, 0.00635, 0.5).fitting(2, 4);
   no_temp.line(70, 2, 3, 5).line(1, 70, 3, 5).line(0.029, 11, 3, 5);
-  EXPECT_EQ(input_error_of(no_temp), "sheet.csv: 1 tanks but 0 initial tank temperatures (id 1, row 24 on)");
+  EXPECT_EQ(sheet_error_of(no_temp), "sheet.csv: 1 tanks but 0 initial tank temperatures (id 1, row 24 on)");
 
   test::SheetBuilder no_tank;
   no_tank.scalar(20, 25.0).scalar(21, 0.0).scalar(22, 2.0);
   no_tank.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
-  EXPECT_EQ(input_error_of(no_tank), "sheet.csv: no tank element (id 70) among elements 1..2");
+  EXPECT_EQ(sheet_error_of(no_tank), "sheet.csv: no tank element (id 70) among elements 1..2");
 
   // A tank component (id 2) whose element is not marked as a tank (no id 70).
   test::SheetBuilder unmarked;
@@ -114,7 +110,7 @@ TEST(DefuelingSheet, InputErrorsNameTheFileAndWhatIsWrong) {
   unmarked.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 2);
   unmarked.tank(2, 3, 70.0, 25.0, 1, 0.029, 6.0);
   unmarked.line(50, 2, 3, 4).line(25, 1, 3, 4).line(0.029, 11, 3, 4);
-  EXPECT_EQ(input_error_of(unmarked),
+  EXPECT_EQ(sheet_error_of(unmarked),
             "sheet.csv: 2 tank components (id 2) but 1 tank elements (id 70) among elements "
             "1..4; each tank component needs one tank element");
 
@@ -124,7 +120,7 @@ TEST(DefuelingSheet, InputErrorsNameTheFileAndWhatIsWrong) {
   no_fitting.pipe(1, 1, 0.005, 0.00635, 0.5);
   no_fitting.pipe(2, 2, 0.005, 0.00635, 0.5).fitting(2, 3);
   no_fitting.tank(3, 4, 70.0, 25.0, 1, 0.029, 6.0);
-  EXPECT_EQ(input_error_of(no_fitting),
+  EXPECT_EQ(sheet_error_of(no_fitting),
             "sheet.csv: component 2 has no first element: component 1 has no end fitting line "
             "(id 23, 24, 27 or 28)");
 
@@ -133,7 +129,7 @@ TEST(DefuelingSheet, InputErrorsNameTheFileAndWhatIsWrong) {
   big.scalar(20, 25.0).scalar(21, 0.0).scalar(22, 2.0);
   big.pipe(1, 1, 0.005, 0.00635, 0.5).fitting(1, 199);
   big.tank(2, 200, 70.0, 25.0, 1, 0.029, 6.0);
-  EXPECT_EQ(input_error_of(big),
+  EXPECT_EQ(sheet_error_of(big),
             "sheet.csv: the sheet describes 200 elements; a defueling run holds at most 199");
 }
 

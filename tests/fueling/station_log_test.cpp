@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/input_error.h"
+#include "tests/support/input_error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -21,12 +22,7 @@ StationLog read(const std::string& text, double pini = kPini) {
 }
 
 std::string error_of(const std::string& text) {
-  try {
-    read(text);
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return input_error_of([&] { read(text); });
 }
 
 TEST(StationLog, ReadsRowsInSiUnits) {
@@ -134,13 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(StationLog, MissingFileIsNamed) {
-  try {
-    load_station_log("no_such_log.csv", kPini);
-    FAIL() << "expected InputError";
-  } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "no_such_log.csv: cannot open the station log (No such file or directory)");
-  }
+  EXPECT_EQ(input_error_of([] { load_station_log("no_such_log.csv", kPini); }),
+            "no_such_log.csv: cannot open the station log (No such file or directory)");
 }
 
 // Linear in time between samples; after the last sample its values hold.

@@ -18,6 +18,7 @@
 #include "fueling/fill_driver.h"
 #include "fueling/fill_state.h"
 #include "fueling/ramp_search.h"
+#include "tests/support/input_error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -27,12 +28,7 @@ constexpr double kK = 273.15;
 
 std::string error_of_reading(const std::string& text) {
   std::istringstream in(text);
-  try {
-    read_carry_state(in, "carry.txt");
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "";
+  return input_error_of([&] { read_carry_state(in, "carry.txt"); }, "");
 }
 
 bool same_bits(double a, double b) {
@@ -116,23 +112,14 @@ TEST(CarryFile, MalformedFilesAreRejectedWithFileAndLine) {
 TEST(CarryFile, MissingFileIsNamed) {
   TempDir dir;
   const std::string path = (dir.path() / "none.txt").string();
-  try {
-    load_carry_state(path);
-    FAIL() << "no error";
-  } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ": cannot open the carry file (No such file or directory)");
-  }
+  EXPECT_EQ(input_error_of([&] { load_carry_state(path); }),
+            path + ": cannot open the carry file (No such file or directory)");
 }
 
 std::string error_of_options(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  try {
-    parse_sweep_options(static_cast<int>(argv.size()), argv.data());
-  } catch (const InputError& e) {
-    return e.what();
-  }
-  return "";
+  return input_error_of([&] { parse_sweep_options(static_cast<int>(argv.size()), argv.data()); }, "");
 }
 
 TEST(SweepOptionsTest, OptionsAreParsedAndMistakesRejected) {
