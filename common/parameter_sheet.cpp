@@ -45,9 +45,9 @@ void reset_parameter_sheet(ParameterSheet& s, const SheetOptions& opts) {
   s.nrows = 0;
   for (auto& row : s.param_table) row.fill(0.0);
   s.elem_component.fill(0);
-  s.elem_is_vessel.fill(0);
-  s.elem_is_line.fill(0);
-  s.comp_is_tank.fill(0);
+  s.elem_is_vessel.fill(false);
+  s.elem_is_line.fill(false);
+  s.comp_is_tank.fill(false);
   s.comp_first_elem.fill(0);
   s.comp_last_elem.fill(0);
   s.child_count.fill(0);
@@ -129,7 +129,7 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
           table_index(n, 1, kMaxChildren, "child count", source, lineno);
     }
     s.parent_component[static_cast<std::size_t>(c)] = parent;
-    if (id == 2.0) s.comp_is_tank[static_cast<std::size_t>(c)] = 1;
+    if (id == 2.0) s.comp_is_tank[static_cast<std::size_t>(c)] = true;
     s.ncomp = c;
   }
 
@@ -140,7 +140,7 @@ void read_parameter_sheet(ParameterSheet& s, std::istream& in, const std::string
 
   s.ntank_comps = 0;
   for (int c = 1; c <= s.ncomp; ++c) {
-    if (s.comp_is_tank[static_cast<std::size_t>(c)] != 0) ++s.ntank_comps;
+    if (s.comp_is_tank[static_cast<std::size_t>(c)]) ++s.ntank_comps;
   }
   // Smallest id-2 value of the component lines, MPa -> Pa, never above 100 MPa.
   s.initial_pressure = kMaxInitialPressure;
@@ -162,8 +162,8 @@ bool load_parameter_sheet(ParameterSheet& s, const std::string& sheet_path, cons
 void apply_parameter_sheet(ParameterSheet& s, const SheetOptions& opts) {
   for (auto& row : s.param_table) row.fill(0.0);
   s.elem_component.fill(0);
-  s.elem_is_vessel.fill(0);
-  s.elem_is_line.fill(0);
+  s.elem_is_vessel.fill(false);
+  s.elem_is_line.fill(false);
   s.comp_first_elem.fill(0);
   s.comp_last_elem.fill(0);
   s.tank_numbers.fill(0);
@@ -175,7 +175,7 @@ void apply_parameter_sheet(ParameterSheet& s, const SheetOptions& opts) {
     s.ambient_temp = s.row_value(1);
     s.soc_reference_mode = s.row_value(3);
     s.fill_target = s.row_value(4);
-    s.end_on_hottest_tank = s.row_value(5) > 0.0 ? 1 : 0;
+    s.end_on_hottest_tank = s.row_value(5) > 0.0;
     s.sweep_start = s.row_value(7);
     s.sweep_end = s.row_value(8);
     s.sweep_step = s.row_value(9);
@@ -200,10 +200,10 @@ void apply_parameter_sheet(ParameterSheet& s, const SheetOptions& opts) {
     if (id == 26) s.aprr_lower_bound = v;
     if (id == 28) s.receptacle_component = c;
     if (id == 5) {
-      s.elem_is_line[e] = 1;
-      s.elem_is_vessel[e] = 0;
+      s.elem_is_line[e] = true;
+      s.elem_is_vessel[e] = false;
     } else if (id == 70) {
-      s.elem_is_vessel[e] = 1;
+      s.elem_is_vessel[e] = true;
     }
     s.elem_component[e] = c;
     s.param_table[e][static_cast<std::size_t>(id)] = v;

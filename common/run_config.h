@@ -119,9 +119,9 @@ struct ParameterSheet {
   // param_table[e][id]: parameter id of element e, zero where no line sets it.
   std::array<std::array<double, kMaxParamId + 1>, kMaxElement + 1> param_table{};
   std::array<int, kMaxElement + 1> elem_component{};
-  std::array<int, kMaxElement + 1> elem_is_vessel{};
-  std::array<int, kMaxElement + 1> elem_is_line{};
-  std::array<int, kMaxComponent + 1> comp_is_tank{};
+  std::array<bool, kMaxElement + 1> elem_is_vessel{};
+  std::array<bool, kMaxElement + 1> elem_is_line{};
+  std::array<bool, kMaxComponent + 1> comp_is_tank{};
   std::array<int, kMaxComponent + 1> comp_first_elem{};
   std::array<int, kMaxComponent + 1> comp_last_elem{};
   std::array<int, kMaxComponent + 1> child_count{};
@@ -137,7 +137,7 @@ struct ParameterSheet {
   double ambient_temp = 0.0;          // row 1, degC
   double soc_reference_mode = 0.0;    // row 3, code 0, 2, 3, 4
   double fill_target = 0.0;           // row 4, MPa (mode 0) or % SOC
-  int end_on_hottest_tank = 0;        // row 5, flag: value > 0
+  bool end_on_hottest_tank = false;   // row 5: value > 0
   double sweep_start = 0.0;           // row 7, degC
   double sweep_end = 0.0;             // row 8, degC
   double sweep_step = 0.0;            // row 9, degC

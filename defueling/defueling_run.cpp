@@ -67,7 +67,7 @@ void defueling_setup(DefuelingState& s) {
     DefuelElement& el = s.elem[static_cast<std::size_t>(e)];
     el = DefuelElement{};
     el.p = in.initial_pressure;
-    if (s.sheet.elem_is_vessel[static_cast<std::size_t>(e)] == 0) {
+    if (!s.sheet.elem_is_vessel[static_cast<std::size_t>(e)]) {
       el.T = s.T_amb;
       s.elem_wall[static_cast<std::size_t>(e)].fill(s.T_amb);
       el.u = internal_energy_pT(s.props, el.p, el.T);
@@ -225,7 +225,7 @@ bool defueling_step(DefuelingState& s) {
   int k = 1;
   for (int c = s.sheet.ncomp; c >= 2; --c) {
     const std::size_t cc = static_cast<std::size_t>(c);
-    if (s.sheet.comp_is_tank[cc] != 0) {
+    if (s.sheet.comp_is_tank[cc]) {
       const std::size_t kk = static_cast<std::size_t>(k);
       const int e = s.tank_elem[kk];
       DefuelElement& el = s.elem[static_cast<std::size_t>(e)];

@@ -75,7 +75,7 @@ void apply_defueling_sheet(DefuelingState& s, const std::string& source) {
   s.tank_elem.fill(0);
   s.tank_numbers.fill(0);
   for (int e = 1; e <= n; ++e) {
-    if (sh.elem_is_vessel[static_cast<std::size_t>(e)] == 0) continue;
+    if (!sh.elem_is_vessel[static_cast<std::size_t>(e)]) continue;
     ++s.n_tanks;
     s.tank_elem[static_cast<std::size_t>(s.n_tanks)] = e;
   }
@@ -90,7 +90,7 @@ void apply_defueling_sheet(DefuelingState& s, const std::string& source) {
   // Every line component that the run steps needs its run of elements.
   for (int c = 2; c <= sh.ncomp; ++c) {
     const std::size_t cc = static_cast<std::size_t>(c);
-    if (sh.comp_is_tank[cc] == 0 && sh.comp_first_elem[cc] < 1) {
+    if (!sh.comp_is_tank[cc] && sh.comp_first_elem[cc] < 1) {
       throw InputError(source + ": component " + std::to_string(c) + " has no first element: component " +
                        std::to_string(c - 1) + " has no end fitting line (id 23, 24, 27 or 28)");
     }

@@ -91,9 +91,9 @@ void build_elements(FillState& s) {
     es.inner_diameter = es.end_fitting ? kFittingInnerDiameter : param(s, e, 3);
     es.outer_diameter = es.end_fitting ? kFittingOuterDiameter : param(s, e, 4);
     es.length = es.end_fitting ? kFittingLength : param(s, e, 5);
-    es.vessel = sh.elem_is_vessel[static_cast<std::size_t>(e)] != 0;
+    es.vessel = sh.elem_is_vessel[static_cast<std::size_t>(e)];
     es.state_of_before = false;
-    if (sh.elem_is_vessel[static_cast<std::size_t>(e)] != 0) {
+    if (sh.elem_is_vessel[static_cast<std::size_t>(e)]) {
       if (s.ntanks == kMaxTanks) network_error(s, "more than %d tank elements", kMaxTanks);
       ++s.ntanks;
       s.tank_elem[static_cast<std::size_t>(s.ntanks)] = e;
@@ -102,11 +102,11 @@ void build_elements(FillState& s) {
 
   int k = 0;
   for (int c = 1; c <= ncomp; ++c) {
-    if (sh.comp_is_tank[static_cast<std::size_t>(c)] == 0) continue;
+    if (!sh.comp_is_tank[static_cast<std::size_t>(c)]) continue;
     const int first = sh.comp_first_elem[static_cast<std::size_t>(c)];
     const int last = sh.comp_last_elem[static_cast<std::size_t>(c)];
     ++k;
-    if (first != last || sh.elem_is_vessel[static_cast<std::size_t>(first)] == 0 || k > s.ntanks ||
+    if (first != last || !sh.elem_is_vessel[static_cast<std::size_t>(first)] || k > s.ntanks ||
         s.tank_elem[static_cast<std::size_t>(k)] != first) {
       network_error(s,
                     "tank component %d must consist of one vessel element (id 70); it has elements "
@@ -139,7 +139,7 @@ void build_topology(FillState& s) {
                       "parent must be numbered below its child",
                       parent);
       }
-      if (sh.comp_is_tank[1] != 0) {
+      if (sh.comp_is_tank[1]) {
         network_error(s, "component %d is a tank: the station must feed a line component", 1);
       }
       continue;
@@ -152,14 +152,14 @@ void build_topology(FillState& s) {
           s, "component %d names component %d as its parent: a parent must be numbered below its child", c,
           parent);
     }
-    if (sh.comp_is_tank[static_cast<std::size_t>(parent)] != 0) {
+    if (sh.comp_is_tank[static_cast<std::size_t>(parent)]) {
       network_error(s, "component %d names tank component %d as its parent: only line components feed others",
                     c, parent);
     }
   }
 
   for (int c = 1; c <= ncomp; ++c) {
-    if (sh.comp_is_tank[static_cast<std::size_t>(c)] != 0) continue;
+    if (sh.comp_is_tank[static_cast<std::size_t>(c)]) continue;
     const int count = sh.child_count[static_cast<std::size_t>(c)];
     int named = 0;
     for (int k = c + 1; k <= ncomp; ++k) {
@@ -184,9 +184,9 @@ void build_topology(FillState& s) {
 
   // A tank is fed by the total outflow of the component numbered just before it.
   for (int c = 2; c <= ncomp; ++c) {
-    if (sh.comp_is_tank[static_cast<std::size_t>(c)] == 0) continue;
+    if (!sh.comp_is_tank[static_cast<std::size_t>(c)]) continue;
     const int parent = sh.parent_component[static_cast<std::size_t>(c)];
-    if (parent != c - 1 || sh.comp_is_tank[static_cast<std::size_t>(c - 1)] != 0) {
+    if (parent != c - 1 || sh.comp_is_tank[static_cast<std::size_t>(c - 1)]) {
       network_error(s,
                     "tank component %d is fed by component %d but must be numbered directly after its "
                     "feeding line component",
@@ -292,7 +292,7 @@ void build_lines(FillState& s) {
   s.nlines = 0;
   for (int c = 1; c <= sh.ncomp; ++c) {
     const auto i = static_cast<std::size_t>(c);
-    if (sh.comp_is_tank[i] != 0) continue;
+    if (sh.comp_is_tank[i]) continue;
     s.line_comps[static_cast<std::size_t>(s.nlines)] = c;
     ++s.nlines;
     const int first = sh.comp_first_elem[i];
@@ -316,7 +316,7 @@ void build_lines(FillState& s) {
     }
     // The equivalent diameter enters the station's line losses (component 1) and the injector
     // velocity of a tank (its feeding line); a line without pipe length has none.
-    const bool feeds_tank = c + 1 <= sh.ncomp && sh.comp_is_tank[i + 1] != 0;
+    const bool feeds_tank = c + 1 <= sh.ncomp && sh.comp_is_tank[i + 1];
     if ((c == 1 || feeds_tank) && !(s.line_length[i] > 0.0)) {
       network_error(s,
                     c == 1
@@ -396,7 +396,7 @@ void build_fill_network(FillState& s) {
   for (int e = 1; e <= s.nelem; ++e) {
     const auto& es = s.elem_setup[static_cast<std::size_t>(e)];
     auto& el = s.elem[static_cast<std::size_t>(e)];
-    if (s.sheet.elem_is_vessel[static_cast<std::size_t>(e)] != 0) {
+    if (s.sheet.elem_is_vessel[static_cast<std::size_t>(e)]) {
       el.V = param(s, e, 11);
     } else {
       el.V = es.length * std::numbers::pi / 4.0 * (es.inner_diameter * es.inner_diameter);
@@ -405,7 +405,7 @@ void build_fill_network(FillState& s) {
   s.npipes = 0;
   s.nbalanced = 0;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) continue;
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)]) continue;
     const int first = s.sheet.comp_first_elem[static_cast<std::size_t>(c)];
     const int last = s.sheet.comp_last_elem[static_cast<std::size_t>(c)];
     for (int e = first; e < last; ++e) {
@@ -459,7 +459,7 @@ void fill_run_setup(FillState& s) {
   for (int e = 1; e <= s.nelem; ++e) {
     auto& el = s.elem[static_cast<std::size_t>(e)];
     el.p = p;
-    if (sh.elem_is_vessel[static_cast<std::size_t>(e)] != 0) {
+    if (sh.elem_is_vessel[static_cast<std::size_t>(e)]) {
       ++k;
       auto& tk = s.tank[static_cast<std::size_t>(k)];
       el.T = tank_T;

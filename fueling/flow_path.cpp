@@ -471,7 +471,7 @@ void components_step(FillState& s) {
 
   int k = 1;
   for (int c = 1; c <= s.sheet.ncomp; ++c) {
-    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) {
+    if (s.sheet.comp_is_tank[static_cast<std::size_t>(c)]) {
       tank_component_step(s, c, k);
       if (k == 1) s.mean_injector_velocity = s.mean_injector_velocity + s.tank[1].injector_velocity;
       ++k;

@@ -236,7 +236,7 @@ void setup_fill_target(FillState& s) {
 
 double fill_progress(const FillState& s) {
   if (s.sheet.soc_reference_mode == 0.0) return 1.0e-6 * s.max_tank_p;
-  const int e = s.sheet.end_on_hottest_tank != 0 ? s.max_tank_T_elem : s.coldest_elem;
+  const int e = s.sheet.end_on_hottest_tank ? s.max_tank_T_elem : s.coldest_elem;
   return s.elem[static_cast<std::size_t>(e)].SOC;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/run_config.h"
+#include "tests/support/input_error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace tavrin {
@@ -54,12 +55,7 @@ class SheetTest : public ::testing::Test {
   }
 
   std::string error_of(const std::string& text, const SheetOptions& opts = kFuelingSheet) {
-    try {
-      read(text, opts);
-    } catch (const InputError& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return input_error_of([&] { read(text, opts); });
   }
 };
 
@@ -96,7 +92,7 @@ TEST_F(SheetTest, ScalarRunParameters) {
   EXPECT_EQ(sheet->ambient_temp, 25.0);
   EXPECT_EQ(sheet->soc_reference_mode, 2.0);
   EXPECT_EQ(sheet->fill_target, 100.0);
-  EXPECT_EQ(sheet->end_on_hottest_tank, 1);
+  EXPECT_TRUE(sheet->end_on_hottest_tank);
   EXPECT_EQ(sheet->sweep_start, -40.0);
   EXPECT_EQ(sheet->sweep_end, -20.0);
   EXPECT_EQ(sheet->sweep_step, 10.0);
@@ -114,7 +110,7 @@ TEST_F(SheetTest, ScalarRunParameters) {
   s[4] = 0.0;     // not above 0: coldest tank decides
   s[17] = 2.998;  // 2.999 -> 2
   read(sheet_text(small_network(), s));
-  EXPECT_EQ(sheet->end_on_hottest_tank, 0);
+  EXPECT_FALSE(sheet->end_on_hottest_tank);
   EXPECT_EQ(sheet->valve_model, 2);
 }
 
@@ -123,8 +119,8 @@ TEST_F(SheetTest, NetworkTables) {
   EXPECT_EQ(sheet->nrows, 36);
   EXPECT_EQ(sheet->ncomp, 3);
   EXPECT_EQ(sheet->ntank_comps, 1);
-  EXPECT_EQ(sheet->comp_is_tank[3], 1);
-  EXPECT_EQ(sheet->comp_is_tank[1], 0);
+  EXPECT_TRUE(sheet->comp_is_tank[3]);
+  EXPECT_FALSE(sheet->comp_is_tank[1]);
   EXPECT_EQ(sheet->comp_first_elem[1], 1);
   EXPECT_EQ(sheet->comp_last_elem[1], 3);
   EXPECT_EQ(sheet->comp_first_elem[2], 4);
@@ -138,9 +134,9 @@ TEST_F(SheetTest, NetworkTables) {
   EXPECT_EQ(sheet->receptacle_component, 2);
   EXPECT_EQ(sheet->elem_component[4], 2);
   EXPECT_EQ(sheet->elem_component[6], 3);
-  EXPECT_EQ(sheet->elem_is_line[1], 1);
-  EXPECT_EQ(sheet->elem_is_line[3], 0);
-  EXPECT_EQ(sheet->elem_is_vessel[6], 1);
+  EXPECT_TRUE(sheet->elem_is_line[1]);
+  EXPECT_FALSE(sheet->elem_is_line[3]);
+  EXPECT_TRUE(sheet->elem_is_vessel[6]);
   EXPECT_EQ(sheet->param_table[2][5], 2.0);
   EXPECT_EQ(sheet->param_table[5][28], 0.7);
   EXPECT_EQ(sheet->param_table[6][11], 0.1);
@@ -178,10 +174,10 @@ TEST_F(SheetTest, ChildCountIsAtLeastOneAndTheLastBranchLineWins) {
 
 TEST_F(SheetTest, VesselAndLineFlagsFollowSheetOrder) {
   read(sheet_text({{1, 70, 1, 1}, {1, 5, 1, 1}, {1, 5, 1, 2}, {1, 70, 1, 2}}));
-  EXPECT_EQ(sheet->elem_is_vessel[1], 0);
-  EXPECT_EQ(sheet->elem_is_line[1], 1);
-  EXPECT_EQ(sheet->elem_is_vessel[2], 1);
-  EXPECT_EQ(sheet->elem_is_line[2], 1);
+  EXPECT_FALSE(sheet->elem_is_vessel[1]);
+  EXPECT_TRUE(sheet->elem_is_line[1]);
+  EXPECT_TRUE(sheet->elem_is_vessel[2]);
+  EXPECT_TRUE(sheet->elem_is_line[2]);
 }
 
 TEST_F(SheetTest, TankNumbersInSheetOrderAndTheFuelingPreset) {
@@ -214,7 +210,7 @@ TEST_F(SheetTest, ScalarRowsCountForTankFlagsAndParents) {
   text.replace(text.find(row5, text.find('\n') + 4 * row5.size()), row5.size(),
                data_line("scalar", 0, 2, 2, 0, 0, 1));
   read(text);
-  EXPECT_EQ(sheet->comp_is_tank[2], 1);
+  EXPECT_TRUE(sheet->comp_is_tank[2]);
   EXPECT_EQ(sheet->ntank_comps, 1);
   EXPECT_EQ(sheet->initial_pressure, 1.0e8);  // only component lines set the pressure
 }
@@ -281,7 +277,7 @@ TEST_F(SheetTest, BranchIdsForTheChildCountCompareExactlyOtherRulesTakeTheIntege
   EXPECT_EQ(sheet->param_table[2][23], 0.5);
   EXPECT_EQ(sheet->comp_last_elem[1], 2);
   EXPECT_EQ(sheet->comp_first_elem[2], 3);
-  EXPECT_EQ(sheet->comp_is_tank[2], 1);
+  EXPECT_TRUE(sheet->comp_is_tank[2]);
   EXPECT_EQ(sheet->param_table[3][2], 35.0);
   EXPECT_EQ(sheet->initial_pressure, 35.0e6);
   EXPECT_EQ(sheet->ncomp, 2);

@@ -242,7 +242,7 @@ TEST(FillStep, AllComponentsAtOnceEqualComponentByComponent) {
       station_flow(m);
       int k = 1;
       for (int c = 1; c <= m.sheet.ncomp; ++c) {
-        if (m.sheet.comp_is_tank[static_cast<std::size_t>(c)] != 0) {
+        if (m.sheet.comp_is_tank[static_cast<std::size_t>(c)]) {
           tank_component_step(m, c, k);
           ++k;
         } else {

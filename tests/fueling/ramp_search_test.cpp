@@ -594,7 +594,7 @@ TEST_F(SearchStepTest, SocModeUsesTheColdestTankByDefault) {
 
 TEST_F(SearchStepTest, SocModeUsesTheHottestTankWhenAsked) {
   two_tanks(99.9984, 100.0);
-  s().sheet.end_on_hottest_tank = 1;
+  s().sheet.end_on_hottest_tank = true;
   s().run_flag = RunFlag::kRunning;
   search_step(s());
   EXPECT_EQ(s().run_flag, RunFlag::kRunning);
