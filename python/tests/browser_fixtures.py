@@ -23,12 +23,12 @@ def chromium_program() -> str:
 @pytest.fixture(scope="module")
 def browser():
     # The app's pages wait on running engines: a generous timeout for each DevTools reply.
-    session = Browser(chromium_program(), timeout=60)
+    chromium = Browser(chromium_program(), timeout=60)
     try:
-        session.open_page()
-        yield session
+        chromium.open_page()
+        yield chromium
     finally:
-        session.close()
+        chromium.close()
 
 
 @pytest.fixture(scope="module")
@@ -41,9 +41,9 @@ def shots(tmp_path_factory):
     return tmp_path_factory.mktemp("screenshots")
 
 
-def load_page(session: Browser, page: Path) -> None:
+def load_page(chromium: Browser, page: Path) -> None:
     """Open a written page: it must load completely, log no console error and fetch nothing but itself."""
-    session.navigate(page.as_uri())
-    assert session.evaluate("document.readyState") == "complete"
-    assert session.console_errors() == []
-    assert session.requested_urls() == [page.as_uri()], "the page fetched something besides itself"
+    chromium.navigate(page.as_uri())
+    assert chromium.evaluate("document.readyState") == "complete"
+    assert chromium.console_errors() == []
+    assert chromium.requested_urls() == [page.as_uri()], "the page fetched something besides itself"

@@ -244,3 +244,24 @@ def test_a_station_log_uploaded_and_replayed(browser, app, shots, tmp_path):
     assert browser.evaluate("document.querySelector('#runs tr[data-kind=\"replay\"]').dataset.path") == \
         "results/fueling_quick_2tank/replay_top_up"
     shot(browser, shots, "replay-done")
+
+
+def test_text_typed_while_a_field_edit_is_on_its_way_is_kept(browser, app):
+    """A field's edit whose answer comes back after the user typed in the case text (a slow server): both the
+    typing and the field's new value end up in the text."""
+    browser.navigate(app["base"] + "/")
+    browser.click('#examples button[data-name="fueling_quick_2tank"]')
+    browser.wait_for(f"!!document.querySelector('{AMBIENT}')?.value")
+    # Answers to field edits held back for a second, as on a loaded machine.
+    browser.evaluate("""(() => { const plain = window.fetch;
+        window.fetch = (url, options) => url !== '/api/edit' ? plain(url, options)
+            : plain(url, options).then(r => new Promise(done => setTimeout(() => done(r), 1000))); })()""")
+    line = browser.evaluate("document.querySelector('#editor').value.split('\\n').find(l => /^ *peak_flow: /.test(l))")
+    old_value = line.split("peak_flow: ")[1]
+    edit_field(browser, AMBIENT, "33 degC")
+    select_in_editor(browser, line, old_value)
+    browser.type_text("3 g/s")
+    text = browser.wait_for("(t => t.includes('ambient_temperature: 33 degC') && t)"
+                            "(document.querySelector('#editor').value)")
+    assert line.replace(old_value, "3 g/s") in text.split("\n")
+    assert browser.evaluate(f"document.querySelector('{AMBIENT}').value") == "33 degC"

@@ -165,7 +165,13 @@ function edit(keys, value) {
     const input = document.querySelector(`#form [data-keys='${CSS.escape(JSON.stringify(keys))}']`);
     if (input && input.dataset.value === value.trim()) return;  // nothing changed (an input event, then a change)
     try {
-      const r = await api("POST", "/api/edit", {path: $("#case-path").value, text: $("#editor").value, keys: keys, value: value});
+      // The text may be typed in while the edit is on its way: the edit is then made again on the text as
+      // it is now, so that neither the typing nor the field's value is lost.
+      let sent, r;
+      do {
+        sent = $("#editor").value;
+        r = await api("POST", "/api/edit", {path: $("#case-path").value, text: sent, keys: keys, value: value});
+      } while ($("#editor").value !== sent);
       setText(r.text);
       state.saved = false;
       applyChecked(r, false);
