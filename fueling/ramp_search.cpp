@@ -178,6 +178,26 @@ void end_without_answer(FillState& s, SearchStage stage, double a, double reache
   if (stage != SearchStage::kAprrStandard) s.aprr_start = s.APRRstandard;
 }
 
+enum class LimitStep { kAccepted, kGoesOn, kNoAnswer };
+
+// A run of a limit stage (APRRmfr, APRRhosepress) whose residual x (positive below the limit) lies
+// outside the stage's band: the first run over the limit bisects toward the floor, later runs follow
+// the secant (k counts them); when the secant leads below the floor, the run is accepted if it keeps
+// below the limit, else the point ends without an answer (`reached`: the run's quantity).
+LimitStep limit_stage_step(FillState& s, SearchStage stage, double a, double x, double reached, int& k) {
+  if (k == 0 && x < 0.0) {
+    bisect(s, stage, a, x, kLimitBisectTolerance);
+    return LimitStep::kGoesOn;
+  }
+  if (secant(s, stage, a, x)) {
+    k = k + 1;
+    return LimitStep::kGoesOn;
+  }
+  if (x > 0.0) return LimitStep::kAccepted;
+  end_without_answer(s, stage, a, reached);
+  return LimitStep::kNoAnswer;
+}
+
 // APRRstandard bracket: records a run that missed the target (W > 0 cooler, W < 0 hotter) and returns
 // true when the two ends are closer than the printed resolution of a ramp rate. While only one kind
 // of end is known it moves toward the other side (the highest cool, the lowest hot run); once both
@@ -335,17 +355,9 @@ void evaluate_search(FillState& s) {
     // run below the limit.
     bool accept = R >= 0.0 && R < kFlowBand;
     if (!accept) {
-      if (k == 0 && R < 0.0) {
-        bisect(s, SearchStage::kAprrMfr, a, R, kLimitBisectTolerance);
-        k = 0;
-      } else if (secant(s, SearchStage::kAprrMfr, a, R)) {
-        k = k + 1;
-      } else if (R > 0.0) {
-        accept = true;  // the floor run keeps below the limit; the secant leads below the floor
-      } else {
-        end_without_answer(s, SearchStage::kAprrMfr, a, end.peak_flow);
-        return;
-      }
+      const LimitStep step = limit_stage_step(s, SearchStage::kAprrMfr, a, R, end.peak_flow, k);
+      if (step == LimitStep::kNoAnswer) return;
+      accept = step == LimitStep::kAccepted;
     }
     if (accept) {
       s.APRRmfr = a;
@@ -368,17 +380,10 @@ void evaluate_search(FillState& s) {
     // below the limit.
     bool accept = std::fabs(H) < kHoseBand;
     if (!accept) {
-      if (k == 0 && H < 0.0) {
-        bisect(s, SearchStage::kAprrHosePress, a, H, kLimitBisectTolerance);
-        k = 0;
-      } else if (secant(s, SearchStage::kAprrHosePress, a, H)) {
-        k = k + 1;
-      } else if (H > 0.0) {
-        accept = true;  // the floor run keeps below the limit; the secant leads below the floor
-      } else {
-        end_without_answer(s, SearchStage::kAprrHosePress, a, 1.0e-6 * end.station_p);
-        return;
-      }
+      const LimitStep step =
+          limit_stage_step(s, SearchStage::kAprrHosePress, a, H, 1.0e-6 * end.station_p, k);
+      if (step == LimitStep::kNoAnswer) return;
+      accept = step == LimitStep::kAccepted;
     }
     if (accept) {
       s.APRRhosepress = a;
